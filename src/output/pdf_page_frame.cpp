@@ -5,7 +5,6 @@
 #include "platform/profile/ini_file.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/manifest_texts.h"
-#include "shell/helpers/text_codes.h"
 #include "shell/helpers/word_join.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
@@ -159,7 +158,7 @@ QString ownerLineText(const PageFrame& frame)
 {
     const QString owner = showableText(frame.ownerText).trimmed();
     // A download saved before its erased manifest page was recognised still holds the filler.
-    if (owner.isEmpty() || isUnwrittenMemoryText(owner))
+    if (owner.isEmpty() || isErasedMemoryText(owner))
         return {};
     const QString notSet = frame.notSetText.toUpper();
     if (!notSet.isEmpty() && owner.toUpper().contains(notSet))

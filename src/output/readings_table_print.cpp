@@ -5,6 +5,7 @@
 #include "reportgraph/report_page.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/rounding.h"
@@ -115,7 +116,7 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
                                       : Display_Date_Text(printedAt.date(), DateForm::Long);
     h.printLine = reportgraph::printStampText(tablePrintModelText(s), printedOn,
                                               locale.toString(printedAt.time(), QStringLiteral("HH:mm:ss")));
-    h.serialNumber = s.Manufacturer_Serial_No.trimmed();
+    h.serialNumber = showableText(s.Manufacturer_Serial_No).trimmed();
     h.tagNumber = QString::number(s.Customer_Tag_Number);
     h.readings = QString::number(s.Temperature_log_Size);
     h.lowSetpoint = setpointText(s.Alarm_Min_Temperature, lowAlarmSet(s), s, c);
@@ -138,8 +139,10 @@ TablePrintHeader tablePrintHeader(const TagSetup& s, const App_Config& c, const 
         h.valueHeading = Language_Text_Or("GRAPH_TREE", "TEMPERATURE", "Temperature");
     else if (c.Electrical_Units_Shown)
         h.valueHeading = c.Electrical_Unit;
+    else if (const QString units = showableText(s.Eng_Units).trimmed(); !units.isEmpty())
+        h.valueHeading = units;
     else
-        h.valueHeading = s.Eng_Units.trimmed().isEmpty() ? QStringLiteral("PV") : s.Eng_Units.trimmed();
+        h.valueHeading = QStringLiteral("PV");
     return h;
 }
 

@@ -171,7 +171,7 @@ LoggerInfoTree Build_Logger_Info_Tree(TagSetup& s, const LoggerInfoInputs& in)
     b.pair(QStringLiteral("TYPE_TITLE"), QStringLiteral("DEVICE_MAIN"), text(151, "Type:"), QStringLiteral("TYPE"),
            Logger_Type_Name(t));
     b.pair(QStringLiteral("SERIALNO_TITLE"), QStringLiteral("DEVICE_MAIN"), text(184, "Serial Number:"),
-           QStringLiteral("SERIALNO"), s.Manufacturer_Serial_No.trimmed());
+           QStringLiteral("SERIALNO"), showableText(s.Manufacturer_Serial_No).trimmed());
     b.add(QStringLiteral("FACTORY_MAIN"), QStringLiteral("DEVICE_MAIN"), text(1343, "Factory"));
 
     // 3. Factory.

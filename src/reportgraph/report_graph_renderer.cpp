@@ -2,6 +2,7 @@
 
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/ole_date.h"
@@ -364,7 +365,7 @@ QString valueAxisLabel(qint64 value, const GraphData& data)
         const double v = u * s.Value_Scale;
         if (s.Electrical_Units_View)
             return withoutLastZero(v, 3, false) + QLatin1Char(' ') + electricalUnitText(type);
-        return withoutLastZero(v, 2, true) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+        return withoutLastZero(v, 2, true) + QLatin1Char(' ') + showableText(data.setup->Eng_Units).trimmed();
     }
     return withoutLastZero(u, 2, true) + s.Unit_Text;
 }

@@ -3,6 +3,7 @@
 
 #include "reportgraph/report_graph_view_detail.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/reading_texts.h"
 #include "shell/helpers/word_join.h"
@@ -162,7 +163,7 @@ YDivisions yDivisionsFor(qint32 ySpan, const GraphData& data)
         d.smallCaption = fixed(d.gridStep / 1000.0 * scale, 3) + QLatin1Char(' ') + electricalUnit;
     } else if (takesProcessLevels(type)) {
         const int decimals = std::abs(int(QString::number(double(scale), 'f', -1).remove(QLatin1Char('+')).size()) - 4);
-        const QString units = data.setup->Eng_Units.trimmed();
+        const QString units = showableText(data.setup->Eng_Units).trimmed();
         d.largeCaption = shortest(roundHalfEven(L / 1000.0, decimals)) + QLatin1Char(' ') + units;
         d.smallCaption = shortest(roundHalfEven(G / 1000.0, decimals)) + QLatin1Char(' ') + units;
     } else {
@@ -288,8 +289,8 @@ QString snapCursorText(const Report_Graph_View& view, const GraphData& data)
     const double v = processReading(view.Snap_Value, s);
     if (s.Electrical_Units_View)
         return electricalLabel(type) + fixedReadingFigure(v, 3) + QLatin1Char(' ') + s.Process_Units.trimmed() + when;
-    return data.setup->Eng_Descriptor + labelColon(QStringLiteral(": ")) + readingFigure(v, kProcessReadingDecimals)
-           + data.setup->Eng_Units + when;
+    return showableText(data.setup->Eng_Descriptor) + labelColon(QStringLiteral(": "))
+           + readingFigure(v, kProcessReadingDecimals) + showableText(data.setup->Eng_Units) + when;
 }
 
 ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, int x, int y, int width, int height)
@@ -316,8 +317,8 @@ ReadoutTexts readoutTexts(const Report_Graph_View& view, const GraphData& data, 
         out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + unit + QLatin1Char(' ');
         return out;
     }
-    const QString units = data.setup->Eng_Units;
-    const QString descriptor = data.setup->Eng_Descriptor;
+    const QString units = showableText(data.setup->Eng_Units);
+    const QString descriptor = showableText(data.setup->Eng_Descriptor);
     out.cursor = (descriptor.isEmpty() ? QString() : descriptor + labelColon(QStringLiteral(": "))) + number + QLatin1Char(' ') + units +
                  when + Display_Date_Time_Text(t);
     out.tooltip = QLatin1Char(' ') + number + QLatin1Char(' ') + units + QLatin1Char(' ');
@@ -333,7 +334,7 @@ QString pointValueText(double readingValue, const GraphData& data)
     const double v = processReading(readingValue, s);
     if (s.Electrical_Units_View)
         return fixedReadingFigure(v, (type == 14 || type == 15) ? 4 : 3) + QLatin1Char(' ') + s.Process_Units;
-    return readingFigure(v, kProcessReadingDecimals) + QLatin1Char(' ') + data.setup->Eng_Units.trimmed();
+    return readingFigure(v, kProcessReadingDecimals) + QLatin1Char(' ') + showableText(data.setup->Eng_Units).trimmed();
 }
 
 PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
@@ -362,7 +363,7 @@ PointLabels snapLabels(const Report_Graph_View& view, const GraphData& data)
                                : s.Electrical_Units_View ? derivedStatisticText(*d, (type == 14 || type == 15) ? 4 : 3)
                                                          : derivedStatisticText(*d);
         l.deltaValue = QLatin1Char(' ') + number + QLatin1Char(' ')
-                       + (s.Electrical_Units_View ? s.Process_Units : data.setup->Eng_Units.trimmed());
+                       + (s.Electrical_Units_View ? s.Process_Units : showableText(data.setup->Eng_Units).trimmed());
     }
     l.deltaTime = Time_Span_Text(view.Snap_Time - view.Snap1_Time);
     return l;
@@ -493,7 +494,7 @@ GraphStats computeGraphStats(Report_Graph_View& view, const GraphData& data)
             const QString number = reading ? readingFigure(v, kProcessReadingDecimals)
                                    : exact ? derivedStatisticText(*exact)
                                            : derivedStatisticNumber(v, readingDecimals);
-            return number + QLatin1Char(' ') + setup.Eng_Units.trimmed();
+            return number + QLatin1Char(' ') + showableText(setup.Eng_Units).trimmed();
         }
         return (exact ? fixedStepsText(*exact, 2, false, shownDecimalChar()) : fixedReadingFigure(v, 2, false)) + s.Unit_Text;
     };

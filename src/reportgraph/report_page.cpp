@@ -143,8 +143,8 @@ std::vector<PageText> pageTexts(const PageInputs& in)
 
     struct Row { QString l1, v1, l2, v2; };
     const Row rows[] = {
-        {text(1369, "Logger Serial No.: "), s.Manufacturer_Serial_No.trimmed(), text(1370, "Lo Alarm Setpoint: "),
-         pageSetpointText(s.Alarm_Min_Temperature, s.Alarm_Min_Time, in.data)},
+        {text(1369, "Logger Serial No.: "), showableText(s.Manufacturer_Serial_No).trimmed(),
+         text(1370, "Lo Alarm Setpoint: "), pageSetpointText(s.Alarm_Min_Temperature, s.Alarm_Min_Time, in.data)},
         {text(1371, "Logger Tag No.: "), QString::number(s.Customer_Tag_Number), text(1372, "Hi Alarm Setpoint: "),
          pageSetpointText(s.Alarm_Max_Temperature, s.Alarm_Max_Time, in.data)},
         {text(1373, "Sample Rate: "), pageSampleRateText(s), text(1374, "Alarm(s) Triggered: "), alarms},

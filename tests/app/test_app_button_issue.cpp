@@ -372,6 +372,52 @@ TEST_F(ButtonWiring, TheIssueDialogReopensTheLevelsTheButtonHolds)
     appConfig().Temperature_Scale = kScaleCelsius;
 }
 
+// A button's manifest pages as it holds them (erased, a NUL between words): the issue dialog shows
+// them as every window does, and an issue leaves each user manifest page the user left alone as
+// the button holds it; a line typed over is written.
+TEST_F(ButtonWiring, TheIssueDialogShowsTheManifestPagesAsEveryWindowAndTheIssueKeepsWhatTheUserLeft)
+{
+    const QByteArray erased(32, char(0xFF));
+    const auto page = [](const char* bytes, int size) { return QByteArray(bytes, size).leftJustified(32, ' '); };
+    const struct {
+        const char* what;
+        QByteArray owner, line1, line2;           // pages 3, 4 and 5
+        QString ownerBox, box1, box2;             // what the dialog shows
+        std::optional<QString> typed1;
+        QByteArray line1After;
+    } cases[] = {
+        {"erased, left alone", erased, erased, erased, QStringLiteral("Not Set"), {}, {}, std::nullopt, erased},
+        {"erased, the first line typed", QByteArray(32, '\0'), erased, erased, QStringLiteral("Not Set"), {}, {},
+         QStringLiteral("Line 1"), button::buttonPageBytes(QStringLiteral("Line 1"))},
+        {"a NUL between words, left alone", page("Kestraven\0QA", 12), page("Vaccines\0Shelf 4", 16), page("Pump\0\0" "3", 7),
+         QStringLiteral("Kestraven QA"), QStringLiteral("Vaccines Shelf 4"), QStringLiteral("Pump  3"), std::nullopt,
+         page("Vaccines\0Shelf 4", 16)},
+    };
+    m_type = 22;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prepare = [&c](ButtonSimulator& sim) {
+            sim.state().pages[3] = c.owner;
+            sim.state().pages[4] = c.line1;
+            sim.state().pages[5] = c.line2;
+            sim.startMissionAt(46000.25, sim.missionSettings());
+            sim.takeSamples(20);
+        };
+        test::AppProgram p;
+        auto* w = openIssueDialog();
+        ASSERT_NE(w, nullptr) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(w->txtOwner_Manifest->text().toStdString(), c.ownerBox.toStdString());
+        EXPECT_EQ(w->txtManifest_Text[0]->text().toStdString(), c.box1.toStdString());
+        EXPECT_EQ(w->txtManifest_Text[1]->text().toStdString(), c.box2.toStdString());
+        if (c.typed1)
+            w->txtManifest_Text[0]->setText(*c.typed1);
+        issueFromDialog(w);
+        ASSERT_TRUE(m_sim->state().running) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(m_sim->state().pages[4], c.line1After);
+        EXPECT_EQ(m_sim->state().pages[5], c.line2);
+    }
+}
+
 // Leaving a level box: it shows the level the button will hold (its half degrees, in the shown
 // scale and the language's number form), the button is issued exactly that, the dialog reopens
 // with it, and an unchanged issue gives the button the same bytes. Without a button on the

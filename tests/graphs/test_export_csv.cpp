@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -626,4 +627,55 @@ TEST(LoggerCsv, DatesAloneCarryNoTimeOnADayWithoutMidnight)
     EXPECT_TRUE(lines.contains(QStringLiteral("Date of Manufacture = ") + Display_Date_Text(skipped))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Last Calibration: = ") + Display_Date_Text(skipped.addYears(-3))))
         << lines.join('\n').toStdString();
+}
+
+// A record's texts as a data file holds them, in the exports: a control character is a blank,
+// so that a NUL never ends a field (or a tab starts one) for the programs that read these files.
+TEST(Exports, AControlCharacterInARecordsTextIsABlankInEveryExport)
+{
+    const QString stored = QStringLiteral("AB") + QChar(0) + QStringLiteral("CD\t1");
+    const struct {
+        const char* place;
+        std::function<QStringList(const QString&)> lines;
+        QString line;
+    } places[] = {
+        {"the multi-channel table's type",
+         [](const QString& t) {
+             TableCsvInput in = twoChannelTable();
+             in.typeString = t;
+             return tableCsvLines(in, kTexts, QLatin1Char(';'));
+         },
+         QStringLiteral("Type;AB CD 1")},
+        {"the multi-channel table's serial number",
+         [](const QString& t) {
+             TableCsvInput in = twoChannelTable();
+             in.serialNo = t;
+             return tableCsvLines(in, kTexts, QLatin1Char(';'));
+         },
+         QStringLiteral("Serial;AB CD 1")},
+        {"the logger's serial number",
+         [](const QString& t) {
+             TagSetup s = temperatureLogger();
+             s.Manufacturer_Serial_No = t;
+             return loggerCsvLines(s, {}, celsius());
+         },
+         QStringLiteral("Logger Serial No.: AB CD 1")},
+        {"a process logger's units",
+         [](const QString& t) {
+             TagSetup s = temperatureLogger();
+             s.logger_type = 10;
+             s.Eng_Units = t;
+             LoggerCsvOptions o = celsius();
+             o.temperatureReadings = false;
+             return loggerCsvLines(s, {}, o);
+         },
+         QStringLiteral("Index  , Date/Time,Process Variable (AB CD 1), Alarm Info; ")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        const QStringList lines = p.lines(stored);
+        EXPECT_TRUE(lines.contains(p.line)) << lines.join('\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QChar(0)) || line.contains(QLatin1Char('\t'))) << line.toStdString();
+    }
 }

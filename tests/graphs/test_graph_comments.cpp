@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -234,6 +236,40 @@ TEST_F(GraphCommentsTest, LinesTakeAThenBAndConvertTemperatures)
     EXPECT_FALSE(line(1).Horizontal_Line_B_Show_On_Graph);
     Update_Horizontal_Lines(m_doc);
     EXPECT_FALSE(m_plot.horizontalLine(1).used);
+}
+
+// A comment as a data file holds it: a NUL in it is a blank on the graph and hides nothing after
+// it, on a channel's pointer as on a horizontal line.
+TEST_F(GraphCommentsTest, ANulInACommentHidesNothingOnTheGraph)
+{
+    const QString stored = QStringLiteral("Door") + QChar(0) + QStringLiteral("open");
+    const struct {
+        const char* place;
+        std::function<void()> store;
+        std::function<QString()> shown;
+        QString text;
+    } places[] = {
+        {"a channel's comment",
+         [this, &stored] {
+             ASSERT_TRUE(addComment(*m_set, 1, QStringLiteral("x"), false));
+             info(1).Comment1 = stored;
+             Update_Comments(m_doc);
+         },
+         [this] { return m_plot.annotation(0).text; }, QStringLiteral("Door open")},
+        {"a horizontal line's comment",
+         [this, &stored] {
+             line(1).Horizontal_Line_A_Value = 25.5f;
+             line(1).Horizontal_Line_A_Comment = stored;
+             Update_Horizontal_Lines(m_doc);
+         },
+         [this] { return m_plot.horizontalLine(0).text; }, QStringLiteral("Door open [25.5] ")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        load(0);
+        p.store();
+        EXPECT_EQ(p.shown().toStdString(), p.text.toStdString());
+    }
 }
 
 TEST_F(GraphCommentsTest, LineTextDecimalsByScale)

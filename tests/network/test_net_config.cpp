@@ -1,9 +1,13 @@
 // The configuration dialog's rules without widgets, the scaling calculator, and the issue of
-// simulated network loggers read back record by record.
+// simulated network loggers read back record by record (with the dialog's boxes where what they
+// show of a logger's texts is the point).
+#include "datafiles/model/logger_collection.h"
 #include "network/netlogger/network_config.h"
 #include "network/netlogger/network_download.h"
 #include "network/netlogger/network_issue.h"
+#include "network/netlogger/device_list.h"
 #include "network/netlogger/scaling_calculator.h"
+#include "network/ui/config_window.h"
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/pass_code_store.h"
 #include "shell/helpers/temperature.h"
@@ -13,6 +17,10 @@
 #include "support/netlogger_sim/in_process_network_logger.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_data_root.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -686,6 +694,69 @@ TEST_F(NetworkIssue, AnIssueLeftUnchangedWritesBackTheLogTypeAndStoreRate)
         expected.storeMultiplier = c.written;
         EXPECT_EQ(logger(l.serial).setup, expected);
     }
+    EXPECT_EQ(prompts.unansweredCount(), 0);
+}
+
+// A logger's texts as it holds them (erased memory, a NUL between words, lines): the device list
+// and the configuration dialog show them as every window does, and an issue gives the logger back
+// what it holds of each box the user left alone, the typed text of a box the user changed.
+TEST_F(NetworkIssue, TheDialogShowsTheLoggersTextsAsEveryWindowAndTheIssueKeepsWhatTheUserLeft)
+{
+    const QChar nul(0);
+    const QString erased(255, QChar(0xFF));
+    struct Case {
+        const char* serial;
+        QString location, manifest, owner;                     // what the logger holds
+        QString locationBox, manifestBox, ownerLabel;          // what the dialog shows
+        std::optional<QString> typedLocation, typedManifest;
+        QString locationAfter, manifestAfter;                  // what the logger holds after the issue
+    };
+    const Case cases[] = {
+        {"ERASED", erased.left(12), erased, erased.left(64), {}, {}, {}, std::nullopt, std::nullopt, erased.left(12), erased},
+        {"ERASED-TYPED", erased.left(12), erased, erased.left(64), {}, {}, {}, QStringLiteral("BAY 7"),
+         QStringLiteral(" Batch 42 "), QStringLiteral("BAY 7"), QStringLiteral("Batch 42")},
+        {"NUL", QStringLiteral("LAB") + nul + QStringLiteral(" 2"), QStringLiteral("Vaccines") + nul + QStringLiteral("Shelf 4"),
+         QStringLiteral("Kestraven") + nul + QStringLiteral("QA"), QStringLiteral("LAB  2"), QStringLiteral("Vaccines Shelf 4"),
+         QStringLiteral("Kestraven QA"), std::nullopt, std::nullopt, QStringLiteral("LAB") + nul + QStringLiteral(" 2"),
+         QStringLiteral("Vaccines") + nul + QStringLiteral("Shelf 4")},
+        {"LINES", QStringLiteral("STORE"), QStringLiteral("Line one\r\nLine two\tend"), QStringLiteral("Owner"),
+         QStringLiteral("STORE"), QStringLiteral("Line one\nLine two end"), QStringLiteral("Owner"), std::nullopt,
+         std::nullopt, QStringLiteral("STORE"), QStringLiteral("Line one\r\nLine two\tend")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        SimNetLogger l = makeSimLogger(QLatin1String(c.serial));
+        l.setup.location = c.location;
+        l.userManifest = c.manifest;
+        l.ownerManifest = c.owner;
+        bus.plug(l);
+        bus.startMission(l.serial, bus.now() - 1);   // issued before: its owner name is kept
+
+        const DeviceListFill list = fillDeviceList(control, {l.serial}, 12, clock.now(), [](const QString& k) { return k; },
+                                                   [](double d) { return QString::number(d); });
+        ASSERT_EQ(list.rows.size(), 1);
+        EXPECT_EQ(list.rows[0].location.toStdString(), c.locationBox.toStdString());
+
+        openDialog(l.serial);
+        Logger_Collection().clear();
+        Logger_Collection().add(dataSet, l.serial);
+        auto* dialog = new frmNew_Config(control);
+        auto* location = dialog->findChild<QLineEdit*>(QStringLiteral("txtLocation"));
+        auto* manifest = dialog->findChild<QPlainTextEdit*>(QStringLiteral("txtUser_Manifest"));
+        EXPECT_EQ(location->text().toStdString(), c.locationBox.toStdString());
+        EXPECT_EQ(manifest->toPlainText().toStdString(), c.manifestBox.toStdString());
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblOwnerName"))->text().toStdString(), c.ownerLabel.toStdString());
+        if (c.typedLocation)
+            location->setText(*c.typedLocation);
+        if (c.typedManifest)
+            manifest->setPlainText(*c.typedManifest);
+        ASSERT_EQ(issue(dialog->form()), 0) << error.toStdString();
+        dialog->closeWithoutQuestion();
+        EXPECT_EQ(logger(l.serial).setup.location.toStdString(), c.locationAfter.toStdString());
+        EXPECT_EQ(logger(l.serial).userManifest.toStdString(), c.manifestAfter.toStdString());
+        EXPECT_EQ(logger(l.serial).ownerManifest, c.owner);
+    }
+    Logger_Collection().clear();
     EXPECT_EQ(prompts.unansweredCount(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mail/mail.h"
 #include "platform/paths.h"
 #include "reportgraph/logger_info_tree.h"
+#include "reportgraph/report_graph_view.h"
 #include "reportgraph/report_page.h"
 #include "serial/download/tag_info_texts.h"
 #include "shell/helpers/manifest_texts.h"
@@ -39,6 +40,7 @@ const QChar kNul(0);
 struct ManifestsShown {
     QString owner;
     QStringList user;   // the user manifest's lines; the CSV's one field
+    QString serial;     // the logger's serial number
 };
 
 QString pageTextAfter(const std::vector<reportgraph::PageText>& texts, const QString& label)
@@ -54,6 +56,7 @@ ManifestsShown shownInTree(TagSetup s)
     const reportgraph::LoggerInfoTree t = reportgraph::Build_Logger_Info_Tree(s, reportgraph::LoggerInfoInputs{});
     ManifestsShown out;
     out.owner = t.childTexts(QStringLiteral("OWNER_TITLE")).value(0);
+    out.serial = t.childTexts(QStringLiteral("SERIALNO_TITLE")).value(0);
     for (int k = 1; k <= 4; ++k)
         if (const reportgraph::InfoNode* n = t.find(QStringLiteral("MANIFEST_%1").arg(k)))
             out.user << n->text;
@@ -65,7 +68,15 @@ ManifestsShown shownInLoggerInformation(const TagSetup& s)
     serial::TagInfoInputs in;
     in.setup = s;
     const serial::TagInfoTexts t = serial::tagInfoTexts(in);
-    return {t.ownerManifest, t.manifest.split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
+    return {t.ownerManifest, t.manifest.split(QLatin1Char('\n'), Qt::SkipEmptyParts), t.serialNumber};
+}
+
+QString shownSetpointInLoggerInformation(const TagSetup& s)
+{
+    serial::TagInfoInputs in;
+    in.setup = s;
+    in.temperatureReadings = false;
+    return serial::tagInfoTexts(in).lowSetpoint;
 }
 
 ManifestsShown shownOnPage(const TagSetup& s)
@@ -75,6 +86,7 @@ ManifestsShown shownOnPage(const TagSetup& s)
     const std::vector<reportgraph::PageText> texts = reportgraph::pageTexts(in);
     ManifestsShown out;
     out.owner = pageTextAfter(texts, resTextOr(1381, "Owner Manifest: "));
+    out.serial = pageTextAfter(texts, resTextOr(1369, "Logger Serial No.: "));
     for (int k = 1; k <= 4; ++k) {
         const QString line = pageTextAfter(texts, resTextOr(1383, "User Manifest ") + QString::number(k) + labelColon(QStringLiteral(":")));
         if (!line.isEmpty() && line != QLatin1String("<missing>"))
@@ -86,7 +98,7 @@ ManifestsShown shownOnPage(const TagSetup& s)
 ManifestsShown shownInPrint(const TagSetup& s)
 {
     const output::TablePrintHeader h = output::tablePrintHeader(s, App_Config{}, QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
-    ManifestsShown out{h.ownerManifest, {}};
+    ManifestsShown out{h.ownerManifest, {}, h.serialNumber};
     for (const QString& line : h.userManifest)
         if (!line.isEmpty())
             out.user << line;
@@ -110,7 +122,7 @@ ManifestsShown shownInCsv(const TagSetup& s)
     const QStringList lines = graphs::loggerCsvLines(s, {}, graphs::LoggerCsvOptions{});
     const QString user = csvValueAfter(lines, resTextOr(394, "User Manifest:") + QLatin1Char('='));
     return {csvValueAfter(lines, resTextOr(1381, "Owner Manifest: ") + QLatin1Char('=')),
-            user.isEmpty() ? QStringList() : QStringList{user}};
+            user.isEmpty() ? QStringList() : QStringList{user}, csvValueAfter(lines, resTextOr(1369, "Logger Serial No.: "))};
 }
 
 // The user manifest's lines of the e-mail: those between the heading and the closing dashes.
@@ -166,11 +178,13 @@ TEST(TextsFromFiles, AnErasedOwnerPageIsNotSetInEveryWindowAndExport)
     }
 }
 
-// A NUL a data file holds inside a manifest hides nothing after it, in any window or export.
+// A NUL a data file holds inside a manifest or the serial number hides nothing after it, in any
+// window or export.
 TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
 {
     setCurrentLanguageOffset(kLanguageEnglish);
     TagSetup s = fileRecordOfType(14);
+    s.Manufacturer_Serial_No = QStringLiteral("SN") + kNul + QStringLiteral("-1");
     s.User_Manifest_Text = (QStringLiteral("Vaccines") + kNul + QStringLiteral("Shelf 4")).leftJustified(64)
                            + QStringLiteral("Pump") + kNul + kNul + QStringLiteral("3");
     s.Owner_Manifest_Text = QStringLiteral("Kestraven") + kNul + QStringLiteral("QA") + kNul;
@@ -178,10 +192,46 @@ TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
     for (const ManifestsShown& shown : {shownInTree(s), shownInLoggerInformation(s), shownOnPage(s), shownInPrint(s)}) {
         EXPECT_EQ(shown.owner, QStringLiteral("Kestraven QA"));
         EXPECT_EQ(shown.user.join(QLatin1Char('|')).toStdString(), user.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(shown.serial.toStdString(), "SN -1");
     }
+    EXPECT_EQ(shownInCsv(s).serial.toStdString(), "SN -1");
     EXPECT_EQ(shownInCsv(s).owner, QStringLiteral("Kestraven QA"));
     EXPECT_EQ(shownInCsv(s).user, QStringList{QStringLiteral("Vaccines Shelf 4").leftJustified(64) + QStringLiteral("Pump  3")});
     EXPECT_EQ(emailManifests(output::composeSerialLoggerBody(s)), user);
+}
+
+// A process logger's engineering units and descriptor as a data file holds them: a NUL in them
+// is a blank that hides nothing after it, in every window, print and the e-mail.
+TEST(TextsFromFiles, ANulInAProcessLoggersUnitsHidesNothingAfterIt)
+{
+    setCurrentLanguageOffset(kLanguageEnglish);
+    TagSetup s = fileRecordOfType(10);
+    s.Eng_Units = QStringLiteral("k") + kNul + QStringLiteral("Pa");
+    s.Eng_Descriptor = QStringLiteral("Line") + kNul + QStringLiteral("pressure");
+    reportgraph::GraphData graph;
+    graph.setup = &s;
+    const output::TablePrintHeader print = output::tablePrintHeader(s, App_Config{}, QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
+    reportgraph::PageInputs page;
+    page.data.setup = &s;
+    const struct {
+        const char* place;
+        QString text, shown;
+    } places[] = {
+        {"Logger Information's setpoint", shownSetpointInLoggerInformation(s), QStringLiteral("k Pa")},
+        {"the report page's setpoint", pageTextAfter(reportgraph::pageTexts(page), resTextOr(1370, "Lo Alarm Setpoint: ")),
+         QStringLiteral("k Pa")},
+        {"the table print's setpoint", print.lowSetpoint, QStringLiteral("k Pa")},
+        {"the table print's heading", print.valueHeading, QStringLiteral("k Pa")},
+        {"the report graph's reading", reportgraph::pointValueText(1000, graph), QStringLiteral("k Pa")},
+        {"the report graph's cursor", reportgraph::snapCursorText(reportgraph::Report_Graph_View{}, graph),
+         QStringLiteral("Line pressure: ")},
+        {"the e-mail", output::composeSerialLoggerBody(s), QStringLiteral("k Pa")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        EXPECT_TRUE(p.text.contains(p.shown)) << p.text.toStdString();
+        EXPECT_FALSE(p.text.contains(kNul));
+    }
 }
 
 // The e-mail's text reaches the mail program whole: a NUL in a manifest read from a file would

@@ -45,6 +45,9 @@ TEST(ManifestTexts, AnErasedOrEmptyOwnerPageIsNotSet)
         {kErased, QStringLiteral("Not Set")},
         {kErased + kNul, QStringLiteral("Not Set")},
         {QString(10, QChar(0xFF)), QStringLiteral("Not Set")},
+        // Part of a page read as NULs, or kept with blanks between: erased memory all the same.
+        {QString(30, QChar(0xFF)) + QString(2, kNul) + QString(32, QChar(0xFF)), QStringLiteral("Not Set")},
+        {QString(32, QChar(0xFF)) + QString(32, QLatin1Char(' ')) + QString(32, QChar(0xFF)), QStringLiteral("Not Set")},
         {QString(), QStringLiteral("Not Set")},
         {QStringLiteral("   "), QStringLiteral("Not Set")},
         {QString(64, kNul), QStringLiteral("Not Set")},
@@ -58,7 +61,9 @@ TEST(ManifestTexts, AnErasedOrEmptyOwnerPageIsNotSet)
     for (const auto& c : cases)
         EXPECT_EQ(ownerManifestText(c.stored), c.shown) << c.stored.toStdString();
     EXPECT_TRUE(isErasedMemoryText(kErased));
+    EXPECT_TRUE(isErasedMemoryText(QString(32, kNul)));
     EXPECT_FALSE(isErasedMemoryText(QString()));
+    EXPECT_FALSE(isErasedMemoryText(QStringLiteral("   ")));
     EXPECT_FALSE(isErasedMemoryText(kErased + QLatin1Char('a')));
 }
 

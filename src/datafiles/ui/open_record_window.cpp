@@ -9,6 +9,7 @@
 #include "shell/config.h"
 #include "shell/form_strings.h"
 #include "shell/helpers/download_buffer.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
 #include "shell/ole_date.h"
@@ -35,6 +36,16 @@
 namespace kalvix::records {
 
 namespace {
+
+// A record's text as the list shows it, as every window shows a record's texts: a control
+// character is a blank that never joins the words either side of it, and a manifest of erased
+// memory is none. An empty text is stored as one NUL character: it is the empty text it is.
+QString listedText(const QString& stored, bool manifest)
+{
+    if (stored == QString(QChar(0)) || (manifest && isErasedMemoryText(stored)))
+        return {};
+    return showableText(stored);
+}
 
 OpenRecordsRouter& router()
 {
@@ -294,10 +305,7 @@ void OpenRecordWindow::showRows(const QList<RecordRow>& rows)
     const QFont font = markFont();
     for (int r = 0; r < m_rows.size(); ++r) {
         for (int c = 0; c < kRecordColumns; ++c) {
-            // An empty text is stored as one NUL character: it is shown as the empty text it is.
-            QString text = m_rows[r].cells[c];
-            text.remove(QChar(0));
-            auto* item = new QTableWidgetItem(text);
+            auto* item = new QTableWidgetItem(listedText(m_rows[r].cells[c], c == ColManifest));
             if (c == ColMark) {
                 item->setTextAlignment(Qt::AlignCenter);
                 item->setFont(font);

@@ -5,6 +5,7 @@
 #include "graphs/new_graph_document.h"
 #include "shell/config.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -175,7 +176,8 @@ void Update_Comments(NewGraphDocument& doc)
                 an.y = f ? double(Celsius_To_Fahrenheit(*c.y)) : double(*c.y);
             }
             an.kind = chart::AnnotationKind::Pointer;
-            an.text = c.text->trimmed();
+            // As every window shows a record's texts: a control character a file holds is a blank.
+            an.text = showableText(*c.text).trimmed();
             if (*c.show) {
                 const QDateTime at = chart::dayValueToDateTime(an.x);
                 an.text += QStringLiteral(", ") + Local_Date_Text(an.x, false) + QLatin1Char(' ')
@@ -472,7 +474,7 @@ void Update_Horizontal_Lines(NewGraphDocument& doc)
             chart::HorizontalLine& line = plot.horizontalLine(b ? 2 * k - 1 : 2 * k - 2);
             line.used = true;
             line.value = v;
-            line.text = l.comment->trimmed();
+            line.text = showableText(*l.comment).trimmed();
             if (*l.showValue) {
                 line.text += QStringLiteral(" [") + singleValueText(v, decimals, shownNumberLocale())
                              + QStringLiteral("] ");

@@ -66,7 +66,9 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     const int type = t.logger_type;
     const bool fahrenheit = o.temperatureScale == kScaleFahrenheit;
     auto date = [&o](double day, bool withTime) { return o.dateText ? o.dateText(day, withTime) : QString(); };
-    auto one = [sep](const QString& text) { return csvField(text, sep); };
+    // A header line of the record's texts as every window shows them: a control character a
+    // file holds (a NUL would end the line for the programs that read these files) is a blank.
+    auto one = [sep](const QString& text) { return csvField(showableText(text), sep); };
 
     QStringList lines;
     lines << one(resTextOr(1509, "File Export from Kalvix")) << QString();
@@ -79,7 +81,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
     const QString typeLabel = o.oneHeaderForm ? words("TYPE", "Logger Type") + labelColon(QStringLiteral(": "))
                                               : QStringLiteral("Logger Type: ");
     lines << one(typeLabel + Logger_Type_Name(type, t.Tag_Security));
-    lines << one(resTextOr(1369, "Logger Serial No.: ") + t.Manufacturer_Serial_No.trimmed());
+    lines << one(resTextOr(1369, "Logger Serial No.: ") + showableText(t.Manufacturer_Serial_No).trimmed());
     lines << one(resTextOr(1378, "Issue Time/Date: ") + date(t.Start_DateTime, true));
     // A label and its value. The English lines are the ones readers of these files have always
     // had, each with its own join; a translated header takes one form, "label = value".
@@ -143,7 +145,7 @@ QStringList loggerCsvLines(const TagSetup& t, const QVector<Tag_Reading>& readin
             lines << csvLine({index, dateTime, words("VOLTAGE", "Voltage"), alarmInfo}, sep);
     } else {
         lines << csvLine({index, dateTime, words("PROCESS_VARIABLE", "Process Variable") + QStringLiteral(" (")
-                                               + t.Eng_Units.trimmed() + QLatin1Char(')'), alarmInfo},
+                                               + showableText(t.Eng_Units).trimmed() + QLatin1Char(')'), alarmInfo},
                          sep);
     }
 

@@ -3,6 +3,7 @@
 #include "graphs/exports/csv_text.h"
 #include "platform/file_replacement.h"
 #include "platform/system_error_text.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/strings.h"
 
 #include <QSaveFile>
@@ -98,8 +99,10 @@ void tableCsvLinesTo(const TableCsvInput& in, const TableCsvTexts& texts, QChar 
         for (int i = 0; i < 5; ++i)
             put(kBadChecksum);
     put(csvLine({texts.created, in.createdText}, sep));
-    put(csvLine({texts.type, in.typeString}, sep));
-    put(csvLine({texts.serial, in.serialNo}, sep));
+    // The record's texts as every window shows them: a NUL a file holds would end the field
+    // for the programs that read these files.
+    put(csvLine({texts.type, showableText(in.typeString)}, sep));
+    put(csvLine({texts.serial, showableText(in.serialNo)}, sep));
     put(csvLine({texts.readings, QString::number(in.pointsPerChannel)}, sep));
     put(QString());
     put(cellsLine(in.treeCaptions.mid(0, 3), sep));

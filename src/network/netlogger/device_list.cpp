@@ -1,6 +1,7 @@
 #include "network/netlogger/device_list.h"
 
 #include "shell/helpers/calibration_due.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/ole_date.h"
 #include "shell/strings.h"
 
@@ -136,8 +137,8 @@ DeviceListFill fillDeviceList(NetworkLoggerControl& control, const QStringList& 
         QString t;
         for (quint8 b : type)
             t += QChar(b);
-        row.typeText = t.trimmed();
-        row.location = setup.location.trimmed();
+        row.typeText = showableText(t).trimmed();
+        row.location = fieldText(setup.location);
         const ReadingsColumns cols = readingsColumns(status, setup, text);
         row.stateText = cols.stateText;
         row.readingsText = cols.readingsText;

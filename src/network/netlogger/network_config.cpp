@@ -421,7 +421,10 @@ NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, con
 
     f.scanItems = scanRateItems(texts.words);
     f.scanIndex = scanRateIndex(p.ScanRate);
-    f.location = ds.Location.trimmed();
+    // The logger's texts as every window shows them (control characters as blanks, erased
+    // memory empty); a box left alone gives the logger back what it holds.
+    f.heldLocation = heldText(ds.Location);
+    f.location = f.heldLocation.shown;
     if (p.StoreMultiplier >= 1 && p.StoreMultiplier <= f.storeItems.size())
         storeRateChanged(f, p.StoreMultiplier - 1);
 
@@ -430,8 +433,9 @@ NetworkConfigForm fillConfigForm(QM9000_Class& ds, const ConfigTexts& texts, con
     f.calibrationOverdue = calibrationOverdue(ds.Date_Of_Calibration, s);
 
     if (p.System_State != kStateNew) {
-        f.userManifest = ds.UserManifestText.trimmed();
-        f.ownerName = ds.OwnerManifestText.trimmed();
+        f.heldUserManifest = heldLines(ds.UserManifestText);
+        f.userManifest = f.heldUserManifest.shown;
+        f.ownerName = fieldText(ds.OwnerManifestText);
     }
     f.issueEnabled = !ds.bad_cal;
     f.lowBattery = ds.Low_Battery;
@@ -707,7 +711,7 @@ NetworkLogSetupRecord buildLogSetup(const NetworkConfigForm& f, const QDateTime&
     r.digitalStart = f.digitalStart && !f.delayedStart;
     r.wrapWhenFull = f.wrapWhenFull;
     r.stopWhenFull = f.napWhenFull;
-    r.location = f.location.trimmed();
+    r.location = f.heldLocation.written(f.location).trimmed();
     const qint64 size = wholeOf(f.customLogSize ? f.logSizeCustomText : f.logSizeDefaultText).value_or(0);
     r.logSize = qint32(std::clamp<qint64>(size, kMinimumWrittenLogSize, std::numeric_limits<qint32>::max()));
     if (const auto s = rateSeconds(f.selectedSampleItem()))

@@ -2,6 +2,7 @@
 
 #include "datafiles/model/data_sets.h"
 #include "platform/netlogger/net_records.h"
+#include "shell/helpers/manifest_texts.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -83,6 +84,7 @@ struct NetworkConfigForm {
     int firmware = 0;              // the number of the last two characters of the version
     bool fahrenheit = false;       // display scale of App_Config
     QString location;              // upper case, at most 12 characters
+    HeldText heldLocation;         // what the logger holds, and what the box was filled with
     int logType = 0;               // 0 point, 1 average, 2 minimum, 3 maximum
     bool logTypeEnabled = true;
     QStringList sampleItems;
@@ -110,6 +112,7 @@ struct NetworkConfigForm {
     QString calibrationDateText;
     bool calibrationOverdue = false;
     QString userManifest;
+    HeldText heldUserManifest;     // what the logger holds, and what the box was filled with
     QString ownerName;
     std::array<ChannelRow, 9> rows;
     std::array<QString, 9> gainText;

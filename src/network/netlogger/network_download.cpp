@@ -11,6 +11,7 @@
 #include "shell/download_refusals.h"
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/language_text.h"
 #include "shell/ole_date.h"
@@ -39,11 +40,11 @@ template <size_t N> QString bytesText(const std::array<quint8, N>& bytes)
     return s;
 }
 
-// A stored text: trimmed, and "?" when empty or the four 0xFF bytes of unwritten memory.
+// A stored text: trimmed, and "?" when empty or erased memory.
 QString unitsText(const QString& stored)
 {
     const QString t = stored.trimmed();
-    if (t.isEmpty() || t == QString(4, QChar(0xFF)))
+    if (t.isEmpty() || isErasedMemoryText(t))
         return QStringLiteral("?");
     return t;
 }

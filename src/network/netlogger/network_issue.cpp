@@ -216,7 +216,7 @@ qint32 NetworkIssuer::configure(const NetworkConfigForm& form, bool& leftDisable
     if (!track(m_control.Net_Write_User_Cal(serial, *userCal)))
         return Device_Status();
     pause(10);
-    if (!track(m_control.Net_Write_User_Manifest(serial, form.userManifest.trimmed())))
+    if (!track(m_control.Net_Write_User_Manifest(serial, form.heldUserManifest.written(form.userManifest).trimmed())))
         return Device_Status();
     pause(10);
     // The battery date only when the user entered a new one.

@@ -16,6 +16,7 @@
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_hooks.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/options/options_hooks.h"
@@ -208,7 +209,8 @@ void manifestCommand(const QString& serial)
     NetworkLoggerControl* control = networkControl();
     QString text;
     Device_Status() = control ? control->Net_Read_User_Manifest(serial, text) : kStatusDeviceNotFound;
-    text = text.trimmed();
+    // As every window shows a logger's texts: erased memory is no manifest.
+    text = fieldLines(text);
     const QString title = Language_Text(QStringLiteral("GRAPH_TREE"), QStringLiteral("USER_MANIFEST"))
                           + QLatin1Char(' ') + serial;
     if (Device_Status() != kStatusOk)

@@ -100,7 +100,7 @@ TagInfoTexts tagInfoTexts(const TagInfoInputs& in)
     } else {
         out.delayedStart = na();
     }
-    out.serialNumber = s.Manufacturer_Serial_No.trimmed();
+    out.serialNumber = showableText(s.Manufacturer_Serial_No).trimmed();
 
     auto setpoint = [&](float value, qint16 delay) {
         if (delay == 0)

@@ -5,8 +5,6 @@
 #include "shell/types/logger_types.h"
 #include "shell/types/tag_setup.h"
 
-#include <algorithm>
-
 namespace kalvix {
 
 namespace {
@@ -27,8 +25,7 @@ QString showable(const QString& stored, bool keepLineBreaks)
 // A stored manifest as its lines are cut from it: showable, empty when erased.
 QString storedManifest(const QString& stored)
 {
-    const QString text = showable(stored, false);
-    return isErasedMemoryText(text.trimmed()) ? QString() : text;
+    return isErasedMemoryText(stored) ? QString() : showable(stored, false);
 }
 
 // Whether anything but blanks lies past what a logger holds.
@@ -54,7 +51,14 @@ QString showableLines(const QString& text) { return showable(text, true); }
 
 bool isErasedMemoryText(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() == 0xFF; });
+    bool filler = false;
+    for (const QChar c : text) {
+        if (c.unicode() == 0xFF || c.unicode() == 0)
+            filler = true;
+        else if (c != QLatin1Char(' '))
+            return false;
+    }
+    return filler;
 }
 
 QString textCutWord()
@@ -108,6 +112,21 @@ QStringList userManifestLines(const TagSetup& setup)
         lines.last() = withCutWord(lines.last());
     return lines;
 }
+
+QString fieldText(const QString& stored) { return storedManifest(stored).trimmed(); }
+
+HeldText heldText(const QString& stored) { return {stored, fieldText(stored)}; }
+
+QString fieldLines(const QString& stored)
+{
+    if (isErasedMemoryText(stored))
+        return {};
+    QString lines = showable(stored, true);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.trimmed();
+}
+
+HeldText heldLines(const QString& stored) { return {stored, fieldLines(stored)}; }
 
 QString userManifestWhole(const TagSetup& setup)
 {

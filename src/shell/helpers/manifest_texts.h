@@ -24,8 +24,10 @@ QString showableText(const QString& stored);
 // The same for a text of lines (an e-mail's body): its carriage returns and line feeds stay.
 QString showableLines(const QString& text);
 
-// Erased memory: a logger's field that was never written reads as code 255 throughout (an owner
-// page as 64 'ÿ'). False for an empty text.
+// Erased memory: a logger's field that was never written reads as its erased filler, code 255
+// (an owner page as 64 'ÿ'), or as NULs where an adapter reads it so; a text of nothing but those
+// and blanks is no text at all, wherever it is shown. False for an empty text and for one of
+// blanks alone (a field written blank).
 bool isErasedMemoryText(const QString& text);
 
 // The owner manifest as shown: the showable text, trimmed; "Not Set" (string 212) when nothing is
@@ -54,5 +56,26 @@ QString userManifestWhole(const TagSetup& setup);
 
 // The word put where a text longer than a logger holds is cut.
 QString textCutWord();
+
+// A text read from a logger that a form shows for editing (a manifest line, an owner name, a
+// location). The box shows it as every window does: control characters as blanks, trimmed, an
+// erased field empty, and never the cut word (what the box holds is written back). What is
+// written back is the logger's own text while the box still shows what it was filled with, so
+// that a field the user left alone keeps what the logger holds (its erased memory, a NUL, its
+// blanks), and what the box holds once the user changed it.
+struct HeldText {
+    QString held;    // what the logger holds
+    QString shown;   // what its box was filled with
+
+    bool untouched(const QString& boxText) const { return boxText == shown; }
+    QString written(const QString& boxText) const { return untouched(boxText) ? held : boxText; }
+};
+HeldText heldText(const QString& stored);
+// The same for a box of several lines: its line breaks stay, each as the one line feed such a
+// box gives back.
+HeldText heldLines(const QString& stored);
+// What those boxes show of a logger's text, and a field or a box that only shows it.
+QString fieldText(const QString& stored);
+QString fieldLines(const QString& stored);
 
 } // namespace kalvix

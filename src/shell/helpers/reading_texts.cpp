@@ -1,5 +1,6 @@
 #include "shell/helpers/reading_texts.h"
 
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/rounding.h"
 #include "shell/helpers/temperature.h"
@@ -55,7 +56,7 @@ ProcessLevel processLevel(float level, const TagSetup& setup, bool electricalVie
         return out;
     }
     out.figure = shortestSingleText(level, decimalChar);
-    out.unit = setup.Eng_Units.trimmed();
+    out.unit = showableText(setup.Eng_Units).trimmed();
     return out;
 }
 

@@ -153,16 +153,4 @@ QString Text_Up_To_Char(const QString& text, int charCode)
     return i < 0 ? text : text.left(i);
 }
 
-bool isUnwrittenMemoryText(const QString& text)
-{
-    bool filler = false;
-    for (QChar c : text) {
-        if (c.unicode() == 0xFF || c.unicode() == 0)
-            filler = true;
-        else if (c != QLatin1Char(' '))
-            return false;
-    }
-    return filler;
-}
-
 } // namespace kalvix

@@ -37,8 +37,4 @@ double Point_Text_To_Number(const QString& text);
 // The text before the first character with that code, or the whole text.
 QString Text_Up_To_Char(const QString& text, int charCode);
 
-// Memory that was never written holds its erased filler (0xFF) or NULs: a text of nothing
-// but those (and blanks) is no text at all, and must never be shown as "ÿÿÿ…".
-bool isUnwrittenMemoryText(const QString& text);
-
 } // namespace kalvix

@@ -9,8 +9,8 @@
 #include "shell/config.h"
 #include "shell/download_refusals.h"
 #include "shell/helpers/calibration_due.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/rounding.h"
-#include "shell/helpers/text_codes.h"
 #include "shell/language_text.h"
 #include "shell/log.h"
 #include "shell/msgbox.h"
@@ -43,7 +43,7 @@ QString Bytes_To_Button_Text(const QByteArray& page)
 QString Button_Manifest_Page_Text(const QByteArray& page)
 {
     const QString text = Bytes_To_Button_Text(page);
-    return isUnwrittenMemoryText(text) ? QString(text.size(), QLatin1Char(' ')) : text;
+    return isErasedMemoryText(text) ? QString(text.size(), QLatin1Char(' ')) : text;
 }
 
 double Bytes_To_Button_Date(const QByteArray& page, int start)

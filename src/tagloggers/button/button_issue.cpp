@@ -44,12 +44,10 @@ const QString kCalibrationFailed = QStringLiteral("User Calibration update faile
 // The dialog's boxes by the forms' one rule, as the dialog itself read them.
 std::optional<double> numberOf(const QString& text, QChar decimal) { return parseLocaleNumber(text, decimal); }
 
-// Unwritten, the owner manifest page reads as bytes 255 (or 0) throughout; "U" fills mark it
-// blank too.
+// Unwritten, the owner manifest page reads as erased memory; "U" fills mark it blank too.
 bool blankOwnerManifest(const QString& text)
 {
-    return text.isEmpty() || text == QString(text.size(), QChar(0)) || text == QString(text.size(), QChar(0xFF))
-        || text == QString(text.size(), QLatin1Char('U'));
+    return text.isEmpty() || isErasedMemoryText(text) || text == QString(text.size(), QLatin1Char('U'));
 }
 
 double round2(double v) { return roundHalfEven(v, 2); }
@@ -134,9 +132,11 @@ public:
             return resText(1467);
         if (!m_logger.missionState().running)
             return resText(1466);
-        if (!m_logger.writePage(4, buttonPageBytes(m_req.manifest0))
-            || !m_logger.writePage(5, buttonPageBytes(m_req.manifest1)))
-            return resText(1473);
+        for (const int index : {0, 1}) {
+            const QString& box = index == 0 ? m_req.manifest0 : m_req.manifest1;
+            if (!manifestLine(m_ds, index).untouched(box) && !m_logger.writePage(4 + index, buttonPageBytes(box)))
+                return resText(1473);
+        }
         line(resText(1474));
         return {};
     }
@@ -442,6 +442,11 @@ qint32 issueSampleInterval(int loggerType, const ButtonIssueRequest& r)
     if (s < minimum)
         return kind == Kind::Humidity ? qint32(minimum) : 120;
     return qint32(s);
+}
+
+HeldText manifestLine(const iButton_Class& dataSet, int index)
+{
+    return heldText(dataSet.UserManifestText.mid(onewire::kPageSize * index, onewire::kPageSize));
 }
 
 QString ownerManifestWritten(const QString& typed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/model/data_sets.h"
+#include "shell/helpers/manifest_texts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -52,6 +53,12 @@ struct ButtonIssueContext {
     // Lets the windows repaint and waits ms milliseconds.
     std::function<void(int ms)> pause;
 };
+
+// The user manifest line `index` (0 or 1, pages 4 and 5) of a read button: its 32 characters,
+// and the box's text of them (control characters as blanks, trimmed, empty when erased). A
+// line whose box the user left as it was filled is not written again: the read gives an erased
+// page (or one of NULs) as blanks, and writing those would change what the user did not.
+HeldText manifestLine(const iButton_Class& dataSet, int index);
 
 // What a first issue writes to the button's one-time owner manifest page for the text the
 // user gave: the text trimmed, or "Not Set" in the interface language when there is none (the

@@ -138,15 +138,35 @@ StartRecord startFromForm(const Mk3IssueForm& form, const QDateTime& now)
     return s;
 }
 
+HeldText heldManifest(const QM46xMk3TagClass& ds, int index)
+{
+    if (!ds.PassCodeSet)
+        return {};
+    return heldText(ds.UserManifestText.mid(64 * index, 64));
+}
+
+namespace {
+
+QString manifestBox(const Mk3IssueForm& form, int index) { return index == 0 ? form.manifest0 : form.manifest1; }
+
+QString fittedHalf(const QString& text) { return (text + QString(64, QLatin1Char(' '))).left(64); }
+
+} // namespace
+
 QString wholeManifest(const Mk3IssueForm& form)
 {
-    const QString pad(64, QLatin1Char(' '));
-    return (form.manifest0.trimmed() + pad).left(64) + (form.manifest1.trimmed() + pad).left(64);
+    QString whole;
+    for (const int index : {0, 1}) {
+        const QString box = manifestBox(form, index);
+        const HeldText& held = form.heldManifests[std::size_t(index)];
+        whole += fittedHalf(held.untouched(box) ? held.held : box.trimmed());
+    }
+    return whole;
 }
 
 QString manifestHalf(const Mk3IssueForm& form, int index)
 {
-    return ((index == 0 ? form.manifest0 : form.manifest1) + QString(64, QLatin1Char(' '))).left(64);
+    return fittedHalf(form.heldManifests[std::size_t(index)].written(manifestBox(form, index)));
 }
 
 QString tagPassCodeKey(const QString& serialNo)

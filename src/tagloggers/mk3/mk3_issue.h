@@ -2,11 +2,13 @@
 
 #include "datafiles/model/data_sets.h"
 #include "platform/mk3tag/mk3_tag.h"
+#include "shell/helpers/manifest_texts.h"
 #include "tagloggers/mk3/mk3_read.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -41,14 +43,23 @@ struct Mk3IssueForm {
     int highDelayIndex = 0;              // position in the delay list: 0 "Not Set", n = n samples
     int lowDelayIndex = 0;
     QString manifest0, manifest1;        // the two 64-character user manifest lines
+    // What the tag holds of each line and what its box was filled with (heldManifest): a box
+    // left as it was gives the tag back its own text.
+    std::array<HeldText, 2> heldManifests;
     bool fahrenheit = false;
 };
+
+// The user manifest line `index` (0 or 1) of a read tag: its 64 characters, and the box's text
+// of them (control characters as blanks, trimmed, empty when erased). A tag never issued gives
+// nothing: its boxes start empty whatever it holds, and what they hold is written.
+HeldText heldManifest(const QM46xMk3TagClass& ds, int index);
 
 // The config and start records an issue writes for a form (model code 1: QM460T).
 mk3tag::ConfigRecord configFromForm(const Mk3IssueForm& form, qint32 modelCode);
 mk3tag::StartRecord startFromForm(const Mk3IssueForm& form, const QDateTime& now);
 // The manifest text(s) written: one 128-character text (long-manifest firmware, both lines
-// trimmed) or the two 64-character halves as typed.
+// trimmed) or the two 64-character halves as typed; a line whose box still shows what it was
+// filled with is the tag's own 64 characters, as it holds them.
 QString wholeManifest(const Mk3IssueForm& form);
 QString manifestHalf(const Mk3IssueForm& form, int index);
 

@@ -6,6 +6,7 @@
 #include "shell/helpers/calibration_due.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/logger_names.h"
+#include "shell/helpers/manifest_texts.h"
 #include "shell/helpers/number_texts.h"
 #include "shell/helpers/temperature.h"
 #include "shell/types/app_config.h"
@@ -179,13 +180,13 @@ Mk3DialogFill fillFromDataSet(const QM46xMk3TagClass& ds, double intervalSecs, i
         form.highDelayIndex = form.lowDelayIndex = 0;
     }
 
-    if (ds.PassCodeSet) {
-        f.ownerText = ds.OwnerManifestText.trimmed();
-        form.manifest0 = ds.UserManifestText.left(64).trimmed();
-        form.manifest1 = ds.UserManifestText.mid(64, 64).trimmed();
-    } else {
-        f.ownerText = notSet();
-    }
+    // The manifests as every window shows them: an erased owner manifest "Not Set", a line of
+    // erased memory an empty box; a box left alone gives the tag back what it holds.
+    f.ownerText = ds.PassCodeSet ? ownerManifestText(ds.OwnerManifestText) : notSet();
+    for (const int index : {0, 1})
+        form.heldManifests[std::size_t(index)] = heldManifest(ds, index);
+    form.manifest0 = form.heldManifests[0].shown;
+    form.manifest1 = form.heldManifests[1].shown;
     return f;
 }
 

@@ -7,6 +7,8 @@
 #include "shell/strings.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -274,6 +276,45 @@ TEST_F(OpenRecordWindowTest, ColumnsShowTheirHeadingAndContentAndTheEmptyDescrip
             const QString text = again.list()->item(r, c)->text().section('\n', 0, 0);
             EXPECT_GE(again.list()->columnWidth(c), again.list()->fontMetrics().horizontalAdvance(text)) << text.toStdString();
         }
+    }
+}
+
+// A record's texts as a data file holds them, listed as every window shows them: a NUL between
+// words is a blank and joins nothing, a manifest of erased memory is none, and the empty text a
+// file stores as one NUL is empty.
+TEST_F(OpenRecordWindowTest, TheListShowsARecordsTextsAsEveryWindowDoes)
+{
+    const double d = today();
+    const QChar nul(0);
+    const struct {
+        const char* file;
+        int type, generation;
+        const char* column;
+        QString stored;
+        int shownIn;
+        QString shown;
+    } cases[] = {
+        {"QM22T_m.sdb", 12, 4, "User_Manifest_Text", QStringLiteral("Vaccines") + nul + QStringLiteral("Shelf 4"), ColManifest,
+         QStringLiteral("Vaccines Shelf 4")},
+        {"QM22T_s.sdb", 12, 4, "Manufacturer_Serial_No", QStringLiteral("AB") + nul + QStringLiteral("CD"), ColSerial,
+         QStringLiteral("AB CD")},
+        {"QM460_e.sdb", 20, 4, "User_Manifest_Text", QString(128, QChar(0xFF)), ColManifest, QString()},
+        {"QM9000_l.sdb", 18, 2, "Location", QStringLiteral("LAB") + nul + QStringLiteral(" 2"), ColTagNo, QStringLiteral("LAB  2")},
+        {"QM9000_t.sdb", 18, 2, "TypeString", QStringLiteral("QM9000") + nul + QStringLiteral("Net"), ColType,
+         QStringLiteral("QM9000 Net")},
+        {"QM9000_e.sdb", 18, 2, "User_Text", QString(1, nul), ColManifest, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const QString& old : QDir(folder).entryList({QStringLiteral("*.sdb")}))
+            QFile::remove(folder + old);
+        DownloadColumns record = multiChannel(c.type, d - 3, d - 2, QStringLiteral("S1"));
+        record[QLatin1String(c.column)] = jet::Value(c.stored);
+        ASSERT_TRUE(writeDataFile(folder + QLatin1String(c.file), c.type, c.generation, {record}));
+        OpenRecordWindow w;
+        w.load();
+        ASSERT_EQ(w.list()->rowCount(), 1);
+        EXPECT_EQ(w.list()->item(0, c.shownIn)->text().toStdString(), c.shown.toStdString());
     }
 }
 

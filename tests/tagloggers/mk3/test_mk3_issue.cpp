@@ -6,7 +6,10 @@
 #include "tagloggers/mk3/mk3_issue.h"
 #include "tagloggers/mk3/mk3_issue_dialog.h"
 #include "tagloggers/mk3/mk3_read.h"
+#include "tagloggers/ui/mk3/mk3_issue_window.h"
 #include "shell/strings.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +299,73 @@ TEST_F(Mk3IssueTest, TheIssueEndsWithItsClosingMessageOnceTheProgressHasGone)
                   c.rateSecs == 0 ? QString::fromUtf8(c.stopped) + disabled : issued);
         EXPECT_EQ(progressClosedAfter, prompts.messages().size() - 1);
         EXPECT_EQ(model().state().loggingState != 0, c.rateSecs != 0);
+    }
+}
+
+// An issued tag's manifests as its memory holds them (erased, a NUL between words, more than
+// the tag's owner manifest holds): the issue dialog shows them as every window does, and an
+// issue gives the tag back what it holds of each line the user left alone, the typed text of a
+// line the user changed.
+TEST_F(Mk3IssueTest, TheDialogShowsTheManifestsAsEveryWindowAndTheIssueKeepsWhatTheUserLeft)
+{
+    const QChar nul(0);
+    const QString erased(128, QChar(0xFF));
+    const QString withNul = (QStringLiteral("Vaccines") + nul + QStringLiteral("Shelf 4")).leftJustified(64)
+                            + (QStringLiteral("Pump") + nul + nul + QStringLiteral("3")).leftJustified(64);
+    const QString cut = QLatin1Char(' ') + textCutWord();
+    struct Case {
+        const char* what;
+        QString firmware;
+        QString owner, user;                         // what the tag holds
+        QString ownerBox, box0, box1;                // what the dialog shows
+        std::optional<QString> typed1;               // the second line typed over
+        QString userAfter;                           // what the tag holds after the issue
+    };
+    const Case cases[] = {
+        {"erased, left alone", QStringLiteral("KF-1023-03"), erased.left(64), erased, QStringLiteral("Not Set"), {}, {},
+         std::nullopt, erased},
+        {"erased, left alone, one long manifest", QStringLiteral("KF-1023-02"), erased.left(64), erased,
+         QStringLiteral("Not Set"), {}, {}, std::nullopt, erased},
+        {"erased, the second line typed", QStringLiteral("KF-1023-03"), erased.left(64), erased, QStringLiteral("Not Set"),
+         {}, {}, QStringLiteral("Cold room B"), erased.left(64) + QStringLiteral("Cold room B").leftJustified(64)},
+        {"erased, the second line typed, one long manifest", QStringLiteral("KF-1023-01"), erased.left(64), erased,
+         QStringLiteral("Not Set"), {}, {}, QStringLiteral(" Cold room B"),
+         erased.left(64) + QStringLiteral("Cold room B").leftJustified(64)},
+        {"a NUL between words, left alone", QStringLiteral("KF-1023-03"),
+         QStringLiteral("Kestraven") + nul + QStringLiteral("QA"), withNul, QStringLiteral("Kestraven QA"),
+         QStringLiteral("Vaccines Shelf 4"), QStringLiteral("Pump  3"), std::nullopt, withNul},
+        {"a NUL between words, the second line typed", QStringLiteral("KF-1023-02"), QStringLiteral("Kestraven"),
+         withNul, QStringLiteral("Kestraven"), QStringLiteral("Vaccines Shelf 4"), QStringLiteral("Pump  3"),
+         QStringLiteral("Pump 4"), withNul.left(64) + QStringLiteral("Pump 4").leftJustified(64)},
+        {"an owner manifest longer than the tag's 64 characters", QStringLiteral("KF-1023-03"),
+         QString(64, QLatin1Char('O')) + QStringLiteral("wner"), QStringLiteral("Batch 42").leftJustified(128),
+         QString(64, QLatin1Char('O')) + cut, QStringLiteral("Batch 42"), {}, std::nullopt,
+         QStringLiteral("Batch 42").leftJustified(128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        use(21);
+        model().state().firmware = c.firmware;
+        model().state().ownerManifest = c.owner;
+        model().state().userManifest = c.user;
+        model().preloadMission(20, 600, 777);
+        secrets::passCodeStore().write(tagPassCodeKey(QStringLiteral("461456")), QStringLiteral("777"));
+        Mk3Reader reader(sim->tag(), context().read);
+        ASSERT_TRUE(reader.read(false));
+        dataSet = reader.dataSet();
+
+        Mk3IssueWindow w;
+        w.fill(dataSet, 600);
+        EXPECT_EQ(w.txtOwner_Manifest->text().toStdString(), c.ownerBox.toStdString());
+        EXPECT_EQ(w.txtQM461_Manifest[0]->text().toStdString(), c.box0.toStdString());
+        EXPECT_EQ(w.txtQM461_Manifest[1]->text().toStdString(), c.box1.toStdString());
+        if (c.typed1)
+            w.txtQM461_Manifest[1]->setText(*c.typed1);
+
+        Mk3Issuer issuer(sim->tag(), dataSet, context());
+        ASSERT_EQ(issuer.issue(w.form()), 0) << issuer.errorText().toStdString();
+        EXPECT_EQ(model().state().userManifest.toStdString(), c.userAfter.toStdString());
+        EXPECT_EQ(model().state().ownerManifest, c.owner);
     }
 }
 

@@ -175,15 +175,12 @@ void fillIssueDialog(serial::IssueTagWindow& w, const iButton_Class& ds, bool lo
     w.tabManifest->setCurrentIndex(0);
     w.fraQM460_Manifest_Text->setVisible(true);
     w.fraQM461_Manifest_Text->setVisible(false);
+    // The manifests as every window shows them: an erased or blank owner page "Not Set".
     for (int i = 0; i < 2; ++i) {
-        Set_Field_Limit(w.txtManifest_Text[i], 32);
-        w.txtManifest_Text[i]->setText(ds.UserManifestText.mid(32 * i, 32).trimmed());
+        Set_Field_Limit(w.txtManifest_Text[i], onewire::kPageSize);
+        w.txtManifest_Text[i]->setText(button::manifestLine(ds, i).shown);
     }
-    const QString owner = ds.OwnerManifestText;
-    // An unwritten owner page reads as bytes 255 (or 0) throughout.
-    const bool unset = owner.trimmed().isEmpty() || owner == QString(owner.size(), QChar(0xFF))
-                       || owner == QString(owner.size(), QChar(0));
-    w.txtOwner_Manifest->setText(unset ? resText(212).trimmed() : owner.trimmed());
+    w.txtOwner_Manifest->setText(ownerManifestText(ds.OwnerManifestText, onewire::kPageSize));
 
     for (QRadioButton* b : w.optBLEEP_RATE)
         b->setEnabled(false);

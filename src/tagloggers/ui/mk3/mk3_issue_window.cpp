@@ -386,6 +386,7 @@ void Mk3IssueWindow::fill(const QM46xMk3TagClass& ds, double intervalSecs)
     txtOwner_Manifest->setText(f.ownerText);
     txtQM461_Manifest[0]->setText(form.manifest0);
     txtQM461_Manifest[1]->setText(form.manifest1);
+    m_heldManifests = form.heldManifests;
 
     setWindowTitle(f.caption);
     cmdShow_Calander->setEnabled(false);
@@ -421,6 +422,7 @@ Mk3IssueForm Mk3IssueWindow::form() const
     f.lowDelayIndex = cmbLow_Alarm_Period->currentIndex();
     f.manifest0 = txtQM461_Manifest[0]->text();
     f.manifest1 = txtQM461_Manifest[1]->text();
+    f.heldManifests = m_heldManifests;
     f.fahrenheit = m_fahrenheit;
     return f;
 }

@@ -115,6 +115,7 @@ private:
     Hooks m_hooks;
     bool m_loading = true;
     bool m_fahrenheit = false;
+    std::array<HeldText, 2> m_heldManifests;   // what the tag holds of the manifest lines
     int m_loggerType = 21;
     bool m_closed = false;
     bool m_checking = false;   // an alarm box's check (and its message) is on
