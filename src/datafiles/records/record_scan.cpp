@@ -399,6 +399,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     // every candidate fail that check, each is still tried by opening (the second round).
     const jet::FirstPage firstPage(path);
     QList<int> ruledOut;
+    jet::PasswordTrial trial(path);
     // Tries candidate i; true when the trial ends (opened, or an error other than the password).
     const auto tryCandidate = [&](int i, bool check) {
         const PasswordCandidate& c = candidates[i];
@@ -410,7 +411,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
             return false;
         }
         jet::Error e;
-        db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e);
+        db = trial.open(*pw, jet::OpenMode::ReadOnly, e);
         if (db) {
             // Should two candidates share a password, the earlier one in the group's order is
             // the one that opens the file: trying the last winner first must not change that.
@@ -439,6 +440,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         for (int i : std::as_const(ruledOut))
             if (tryCandidate(i, false))
                 break;
+    trial.end();
 
     FileFailure failure;
     if (!hit) {

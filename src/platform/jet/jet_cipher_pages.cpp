@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstring>
+
 namespace kalvix::jet::detail {
 
 namespace {
@@ -74,15 +76,17 @@ bool PageKeys::authenticates(const QByteArray& page, quint32 pgno) const
 {
     if (!m_ok || page.size() != kPageSize || (pgno == 1 && page.left(kSaltSize) != m_salt))
         return false;
-    // Encrypted bytes and IV (page 1's after its salt), then the page number, little-endian.
+    // Encrypted bytes and IV (page 1's after its salt), then the page number, little-endian; on
+    // the stack (readers trying many keys authenticate a page with each).
     const int start = pgno == 1 ? kSaltSize : 0;
-    QByteArray input = page.mid(start, kMacOffset - start);
-    for (int shift = 0; shift < 32; shift += 8)
-        input.append(char((pgno >> shift) & 0xff));
+    unsigned char input[kMacOffset + 4];
+    const int length = kMacOffset - start;
+    std::memcpy(input, page.constData() + start, size_t(length));
+    for (int i = 0; i < 4; ++i)
+        input[length + i] = static_cast<unsigned char>((pgno >> (8 * i)) & 0xff);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int outSize = 0;
-    const bool done = HMAC(EVP_sha1(), m_mac, sizeof m_mac, reinterpret_cast<const unsigned char*>(input.constData()),
-                           size_t(input.size()), out, &outSize) != nullptr;
+    const bool done = HMAC(EVP_sha1(), m_mac, sizeof m_mac, input, size_t(length + 4), out, &outSize) != nullptr;
     return done && outSize == kMacSize && CRYPTO_memcmp(out, page.constData() + kMacOffset, kMacSize) == 0;
 }
 
