@@ -444,11 +444,11 @@ bool sameAsSeen(const struct stat& now, const struct stat& seen)
         && now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
 }
 
-// What lies at path now (nullopt where nothing does); false where that cannot be told.
-bool lookAt(const QString& path, std::optional<struct stat>& found)
+// What lies at path (native) now (nullopt where nothing does); false where that cannot be told.
+bool lookAt(const QByteArray& path, std::optional<struct stat>& found)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+    if (::lstat(path.constData(), &st) == 0)
         found = st;
     else if (errno == ENOENT || errno == ENOTDIR)
         found.reset();
@@ -480,16 +480,22 @@ struct JournalTrial::Seen {
     std::optional<struct stat> marker;
     struct stat held {};
     struct stat folder {};
+    // Where they were seen (native paths).
+    QByteArray journalPath;
+    QByteArray markerPath;
+    QByteArray folderPath;
 
     // What stands beside the file, the file and its folder, as the look begins.
     bool note(const QString& databaseFile)
     {
+        journalPath = QFile::encodeName(journalPathOf(databaseFile));
+        markerPath = QFile::encodeName(journalMarkPathOf(databaseFile));
+        folderPath = QFile::encodeName(QFileInfo(databaseFile).absolutePath());
         std::optional<struct stat> atJournal;
-        if (!lookAt(journalPathOf(databaseFile), atJournal) || !atJournal)
+        if (!lookAt(journalPath, atJournal) || !atJournal)
             return false;
         standing = *atJournal;
-        return lookAt(journalMarkPathOf(databaseFile), marker) && detail::heldDatabaseStat(databaseFile, held)
-            && ::stat(QFile::encodeName(QFileInfo(databaseFile).absolutePath()).constData(), &folder) == 0;
+        return lookAt(markerPath, marker) && detail::heldDatabaseStat(databaseFile, held) && ::stat(folderPath.constData(), &folder) == 0;
     }
     bool stillAsSeen(const QString& databaseFile) const
     {
@@ -498,19 +504,17 @@ struct JournalTrial::Seen {
         // What stands at the journal's name is what was seen (the journal: the file judged, as it was).
         struct stat now {};
         std::optional<struct stat> atJournal;
-        if (!lookAt(journalPathOf(databaseFile), atJournal) || !atJournal || !sameAsSeen(*atJournal, standing)
+        if (!lookAt(journalPath, atJournal) || !atJournal || !sameAsSeen(*atJournal, standing)
             || (journal && (::fstat(journal->fd(), &now) != 0 || !sameAsSeen(now, journal->stat()))))
             return false;
         std::optional<struct stat> mark;
-        if (!lookAt(journalMarkPathOf(databaseFile), mark) || mark.has_value() != marker.has_value()
-            || (mark && !sameAsSeen(*mark, *marker)))
+        if (!lookAt(markerPath, mark) || mark.has_value() != marker.has_value() || (mark && !sameAsSeen(*mark, *marker)))
             return false;
         if (!detail::heldDatabaseStat(databaseFile, now) || !sameAsSeen(now, held))
             return false;
         // The folder's modes and owner decide whose journal counts; its times change with any name in it.
-        return ::stat(QFile::encodeName(QFileInfo(databaseFile).absolutePath()).constData(), &now) == 0
-            && now.st_dev == folder.st_dev && now.st_ino == folder.st_ino && now.st_mode == folder.st_mode
-            && now.st_uid == folder.st_uid && now.st_gid == folder.st_gid;
+        return ::stat(folderPath.constData(), &now) == 0 && now.st_dev == folder.st_dev && now.st_ino == folder.st_ino
+            && now.st_mode == folder.st_mode && now.st_uid == folder.st_uid && now.st_gid == folder.st_gid;
     }
 };
 
