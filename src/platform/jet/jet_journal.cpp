@@ -543,19 +543,10 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     if (sidePathAt(journal) == SidePath::Absent && sidePathAt(journalMarkPathOf(databaseFile)) == SidePath::Absent)
         return;
     const JournalHandler h = currentHandler();
-    // A key that does not fit leaves what was seen for the open's next password.
-    const auto fail = [&](const Error& e) {
-        error = e;
-        m_ok = false;
-        if (e.kind != ErrorKind::BadPassword)
-            m_trial.forget();
-    };
+    const auto fail = [&](const Error& e) { failWith(error, e); };
     const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
     const auto setAside = [&](Aside aside, const QString& path, SideFileMaker maker = SideFileMaker::Writer) {
-        m_aside = aside;
-        m_asidePath = path;
-        m_asideMaker = maker;
-        m_trial.forget();
+        leaveAside(aside, path, maker);
     };
     JournalTrial::Seen* seen = m_trial.m_seen.get();
     if (seen) {
@@ -649,22 +640,30 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     judge(*seen, password, check, error);
 }
 
+void JournalSettlement::failWith(Error& error, const Error& e)
+{
+    error = e;
+    m_ok = false;
+    // A key that does not fit leaves what was seen for the open's next password.
+    if (e.kind != ErrorKind::BadPassword)
+        m_trial.forget();
+}
+
+void JournalSettlement::leaveAside(Aside aside, const QString& path, SideFileMaker maker)
+{
+    m_aside = aside;
+    m_asidePath = path;
+    m_asideMaker = maker;
+    m_trial.forget();
+}
+
 void JournalSettlement::judge(JournalTrial::Seen& seen, const QString& password, const CheckAsItLies& check, Error& error)
 {
     const QString& databaseFile = m_file;
     const QString journal = journalPathOf(databaseFile);
     const JournalHandler h = currentHandler();
-    const auto fail = [&](const Error& e) {
-        error = e;
-        m_ok = false;
-        if (e.kind != ErrorKind::BadPassword)
-            m_trial.forget();
-    };
-    const auto setAside = [&](Aside aside, const QString& path) {
-        m_aside = aside;
-        m_asidePath = path;
-        m_trial.forget();
-    };
+    const auto fail = [&](const Error& e) { failWith(error, e); };
+    const auto setAside = [&](Aside aside, const QString& path) { leaveAside(aside, path, SideFileMaker::Writer); };
     const SideFile& judged = *seen.journal;
     QByteArray key = rawKey(password);
     Judgement judgement = seen.file ? judgeOpenJournal(judged, *seen.file, databaseFile, key, check)

@@ -334,6 +334,9 @@ private:
     void settle(const QString& password, const CheckAsItLies& check, Error& error);
     // The journal seen (by this open or with an earlier password of it) judged with the password.
     void judge(JournalTrial::Seen& seen, const QString& password, const CheckAsItLies& check, Error& error);
+    // Nothing more is settled: error is e, or what stands at path decides nothing.
+    void failWith(Error& error, const Error& e);
+    void leaveAside(Aside aside, const QString& path, SideFileMaker maker);
     // What another program did to the journal's file since its judgement, told.
     void tellWhatBecameOfTheJournal();
 
