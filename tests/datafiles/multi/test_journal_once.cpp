@@ -3,6 +3,8 @@
 // whole open, not once for each password.
 #include "journal_recovery_fixture.h"
 
+#include <QCoreApplication>
+
 using namespace kalvix;
 using namespace kalvix::multichannel;
 using namespace kalvix::test::multi;
@@ -27,6 +29,8 @@ TEST_F(JournalOnce, AFileBesideACrashJournalIsJudgedOncePerOpen)
             EXPECT_TRUE(Open_Selected_dB(m_dataFile, 1));
         }
         Release_Logger_Collections();
+        // Open Record judges on a helper thread, whose words reach the window thread as an event.
+        QCoreApplication::processEvents();
         EXPECT_EQ(jet::journalLooks() - looks, 1u);
         EXPECT_FALSE(QFile::exists(jet::journalPathOf(m_dataFile)));
         EXPECT_TRUE(toldSince(before).contains(heading(jet::JournalNotice::RolledBack))) << toldSince(before).toStdString();
