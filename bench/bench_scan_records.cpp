@@ -1,20 +1,29 @@
 // A full scan of a folder of data files of mixed families into the record list, each run in a
-// fresh process (no key derived before), and the cost of one wrong password candidate.
+// fresh process (no key derived before), and the cost of one wrong password candidate; a file
+// beside the journal of a save cut short opened with the group's passwords in turn.
 #include "support/bench_main.h"
 
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/record_scan.h"
 #include "platform/jet/jet_database.h"
+#include "platform/jet/jet_faults.h"
+#include "platform/jet/jet_keys.h"
 #include "shell/ole_date.h"
 #include "shell/types/app_config.h"
+#include "support/file_bytes.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kalvix;
 
@@ -151,6 +160,114 @@ void BM_ScanFolder(benchmark::State& state)
     setDataFilePasswords(nullptr);
 }
 BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+// A save of one more download into path killed in its commit, after page 1 went into the file:
+// the file beside the journal of a save cut short, which the next open rolls back.
+bool crashed(const QString& path, const QString& password)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        jet::Error e;
+        auto db = jet::Database::open(path, password, jet::OpenMode::ReadWrite, e);
+        if (!db || !db->makeCommitsDurable())
+            ::_exit(2);
+        int writes = 0;
+        jet::faults::setDatabaseWriteHook([&](const QString& p, qint64) {
+            if (p == path && writes++ == 1)
+                ::raise(SIGKILL);
+        });
+        db->begin();
+        auto rs = db->openTable(QStringLiteral("Logger_Table"));
+        rs->addNew();
+        rs->setField(QStringLiteral("Manufacturer_Serial_No"), jet::Value(QStringLiteral("cut short")));
+        rs->update();
+        db->commit();
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && QFile::exists(jet::journalPathOf(path));
+}
+
+// A file beside the journal of a save cut short, opened as the listing opens a file of a family
+// it does not know yet: the group's passwords in turn, the file's own last. The journal is judged
+// once for the open; the references: the journal judged anew for each password (an open per
+// password, as before), and the same file without a journal, where the passwords that fail its
+// page 1 are passed over without an open.
+void BM_OpenBesideACrashJournal(benchmark::State& state)
+{
+    useScanSettings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("F23_crash.sdb"));
+    makeFile(path, 23, 6, today(), benchSmoke() ? 5 : 100);
+    const QByteArray whole = test::readAll(path);
+    QStringList passwords;
+    for (const auto& c : records::Scan_Candidates(1))
+        passwords << *Data_File_Password(c.passwordType, c.passwordGeneration);
+    // Every key derived before: what is timed is the open, not the derivations (see BM_ScanFolder).
+    for (const QString& pw : std::as_const(passwords))
+        jet::rawKey(pw);
+    if (!crashed(path, passwords.back())) {
+        state.SkipWithError("the save was not cut short");
+        return;
+    }
+    const QByteArray file = test::readAll(path);
+    const QByteArray journal = test::readAll(jet::journalPathOf(path));
+    const QByteArray marker = test::readAll(jet::journalMarkPathOf(path));
+    enum class Way { Once, Anew, NoJournal };
+    // One open, the crash state (or the file whole, without a journal) put back before it.
+    const auto openOnce = [&](Way way) {
+        writeBytes(path, way == Way::NoJournal ? whole : file);
+        if (way != Way::NoJournal) {
+            writeBytes(jet::journalPathOf(path), journal);
+            writeBytes(jet::journalMarkPathOf(path), marker);
+        }
+        jet::Error e;
+        std::unique_ptr<jet::Database> db;
+        const auto t = std::chrono::steady_clock::now();
+        // As the listing opens a file: passwords that fail page 1 passed over (beside a journal, none is).
+        const jet::FirstPage firstPage(path);
+        jet::PasswordTrial trial(path);
+        for (const QString& pw : std::as_const(passwords)) {
+            if (!firstPage.mayFit(pw))
+                continue;
+            db = way == Way::Anew ? jet::Database::open(path, pw, jet::OpenMode::ReadOnly, e) : trial.open(pw, jet::OpenMode::ReadOnly, e);
+            if (db || e.kind != jet::ErrorKind::BadPassword)
+                break;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+        return db && !QFile::exists(jet::journalPathOf(path)) ? ms : -1.0;
+    };
+    std::vector<double> once, anew, none;
+    for (auto _ : state) {
+        for (int r = 0; r < (benchSmoke() ? 1 : 15); ++r) {
+            once.push_back(openOnce(Way::Once));
+            anew.push_back(openOnce(Way::Anew));
+            none.push_back(openOnce(Way::NoJournal));
+        }
+    }
+    for (const auto* figures : {&once, &anew, &none})
+        if (std::any_of(figures->begin(), figures->end(), [](double ms) { return ms < 0; }))
+            state.SkipWithError("an open failed");
+    const BenchSpread a = benchSpread(once), b = benchSpread(anew), c = benchSpread(none);
+    std::printf("open beside a crash journal, %lld passwords tried, the file's own last: %.1f ms [%.1f-%.1f] (reference: the "
+                "journal judged anew for each password %.1f ms [%.1f-%.1f]; the file without a journal %.1f ms [%.1f-%.1f]), "
+                "%zu runs, %s build\n",
+                qlonglong(passwords.size()), a.median, a.low, a.high, b.median, b.low, b.high, c.median, c.low, c.high,
+                once.size(), KALVIX_BENCH_BUILD_TYPE);
+    state.counters["crash_open_ms"] = a.median;
+    state.counters["crash_open_judged_anew_ms"] = b.median;
+    state.counters["open_without_journal_ms"] = c.median;
+    setDataFilePasswords(nullptr);
+}
+BENCHMARK(BM_OpenBesideACrashJournal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -278,12 +278,14 @@ DataFileHold::DataFileHold(const QString& dataFile, const QStringList& passwords
     if (passwords.isEmpty() || (state != jet::JournalState::Playable && state != jet::JournalState::Inert))
         return;
     jet::Error openError;
+    jet::PasswordTrial trial(dataFile);
     for (const QString& password : passwords) {
-        if (jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, openError) || !openError)
+        if (trial.open(password, jet::OpenMode::ReadWrite, openError) || !openError)
             return;
         if (openError.kind != jet::ErrorKind::BadPassword)
             break;
     }
+    trial.end();
     Write_Log(QStringLiteral("Data file not held: %1, %2").arg(dataFile, openError.description));
     if (isSurroundingsError(openError.kind)) {
         const QString path = obstaclePathOf(openError);

@@ -43,6 +43,7 @@ std::unique_ptr<jet::Database> openWithCandidates(const QString& path, std::span
                                                   bool typeOnOtherError)
 {
     auto& config = appConfig();
+    jet::PasswordTrial trial(path);
     for (const auto& c : candidates) {
         config.File_Generation = qint16(c.generation);
         const auto password = multichannel::filePassword(c.loggerType, c.generation);
@@ -50,7 +51,7 @@ std::unique_ptr<jet::Database> openWithCandidates(const QString& path, std::span
             continue;
         jet::Error error;
         // Reading needs no write access; a read-only connection cannot change the file.
-        auto db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+        auto db = trial.open(*password, jet::OpenMode::ReadOnly, error);
         if (db) {
             config.Opened_Logger_Type = c.loggerType;
             return db;

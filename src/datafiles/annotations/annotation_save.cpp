@@ -182,8 +182,9 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     const jet::OpenMode mode = keep && QFileInfo(path).isWritable() ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly;
     std::future<Search> searching = startHelperOfHold([&path, &table, &candidates, key, mode, keep = keep != nullptr] {
         Search s;
+        jet::PasswordTrial trial(path);
         for (size_t i = 0; i < candidates.size() && key; ++i) {
-            auto db = jet::Database::open(path, candidates[i].password, mode, s.error);
+            auto db = trial.open(candidates[i].password, mode, s.error);
             if (!db)
                 continue;
             s.opened = i;

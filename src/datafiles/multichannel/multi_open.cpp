@@ -62,6 +62,7 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
             passwords << *pw;
     jet::prefetchKeys(passwords);
     const jet::FirstPage firstPage(path);
+    jet::PasswordTrial trial(path);
     for (const bool checked : {true, false}) {
         for (const auto& cand : candidates) {
             const auto pw = filePassword(cand.loggerType, cand.generation);
@@ -69,7 +70,7 @@ std::unique_ptr<jet::Database> openByTrial(const QString& path, std::span<const 
                 continue;
             generation = qint16(cand.generation);
             error = {};
-            auto db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, error);
+            auto db = trial.open(*pw, jet::OpenMode::ReadOnly, error);
             if (db) {
                 chosen = cand;
                 return db;

@@ -395,6 +395,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     // every candidate fail that check, each is still tried by opening (the second round).
     const jet::FirstPage firstPage(path);
     QList<int> ruledOut;
+    jet::PasswordTrial trial(path);
     // Tries candidate i; true when the trial ends (opened, or an error other than the password).
     const auto tryCandidate = [&](int i, bool check) {
         const PasswordCandidate& c = candidates[i];
@@ -406,7 +407,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
             return false;
         }
         jet::Error e;
-        db = jet::Database::open(path, *pw, jet::OpenMode::ReadOnly, e);
+        db = trial.open(*pw, jet::OpenMode::ReadOnly, e);
         if (db) {
             writable.judged(*db);
             // Should two candidates share a password, the earlier one in the group's order is
@@ -436,6 +437,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
         for (int i : std::as_const(ruledOut))
             if (tryCandidate(i, false))
                 break;
+    trial.end();
 
     FileFailure failure;
     if (!hit) {

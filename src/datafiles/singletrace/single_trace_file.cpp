@@ -627,12 +627,13 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     std::unique_ptr<jet::Database>& db = connection();
     OpenCandidate opened{0, 0};
     jet::Error error;
+    jet::PasswordTrial trial(path);
     for (const OpenCandidate& c : Single_Trace_Open_Candidates()) {
         config.File_Generation = qint16(c.generation);
         const auto password = Data_File_Password(c.family, c.generation);
         if (!password)
             continue;
-        db = jet::Database::open(path, *password, jet::OpenMode::ReadOnly, error);
+        db = trial.open(*password, jet::OpenMode::ReadOnly, error);
         if (db) {
             // Older files keep bytes as characters, which only a one-to-one code page reads back.
             if (c.generation == 1 && !Is_Single_Byte_Code_Page()) {
@@ -662,6 +663,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
                            PromptIcon::Exclamation);
         return finishWithoutDownload(path);
     }
+    trial.end();
     if (!db) {
         OpenSelectedDbHandler handler = openSelectedHandler();
         const qint32 record = qint32(std::clamp<qint64>(recordNumber, 0, std::numeric_limits<qint32>::max()));

@@ -4,7 +4,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/core_names.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 
 namespace kalvix::jet::detail {
 
@@ -62,10 +64,18 @@ PageKeys::PageKeys(const QByteArray& rawKey, const QByteArray& salt)
     for (int i = 0; i < kSaltSize; ++i)
         macSalt[i] = static_cast<unsigned char>(salt[i]) ^ 0x3a;
     m_ok = PKCS5_PBKDF2_HMAC_SHA1(rawKey.constData(), int(rawKey.size()), macSalt, kSaltSize, 2, sizeof m_mac, m_mac) == 1;
+    // One code keyed once for every page it authenticates (readers trying many keys authenticate
+    // a few pages with each).
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    m_code = m_ok && hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
+    OSSL_PARAM digest[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA1"), 0),
+                           OSSL_PARAM_construct_end()};
+    m_ok = m_code && EVP_MAC_init(m_code, m_mac, sizeof m_mac, digest) == 1;
 }
 
 PageKeys::~PageKeys()
 {
+    EVP_MAC_CTX_free(m_code);
     OPENSSL_cleanse(m_mac, sizeof m_mac);
     OPENSSL_cleanse(m_cipher.data(), size_t(m_cipher.size()));
 }
@@ -76,13 +86,15 @@ bool PageKeys::authenticates(const QByteArray& page, quint32 pgno) const
         return false;
     // Encrypted bytes and IV (page 1's after its salt), then the page number, little-endian.
     const int start = pgno == 1 ? kSaltSize : 0;
-    QByteArray input = page.mid(start, kMacOffset - start);
-    for (int shift = 0; shift < 32; shift += 8)
-        input.append(char((pgno >> shift) & 0xff));
+    unsigned char number[4];
+    for (int i = 0; i < 4; ++i)
+        number[i] = static_cast<unsigned char>((pgno >> (8 * i)) & 0xff);
     unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int outSize = 0;
-    const bool done = HMAC(EVP_sha1(), m_mac, sizeof m_mac, reinterpret_cast<const unsigned char*>(input.constData()),
-                           size_t(input.size()), out, &outSize) != nullptr;
+    size_t outSize = 0;
+    const bool done = EVP_MAC_init(m_code, nullptr, 0, nullptr) == 1
+                   && EVP_MAC_update(m_code, reinterpret_cast<const unsigned char*>(page.constData()) + start,
+                                     size_t(kMacOffset - start)) == 1
+                   && EVP_MAC_update(m_code, number, sizeof number) == 1 && EVP_MAC_final(m_code, out, &outSize, sizeof out) == 1;
     return done && outSize == kMacSize && CRYPTO_memcmp(out, page.constData() + kMacOffset, kMacSize) == 0;
 }
 

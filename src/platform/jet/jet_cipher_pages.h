@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct evp_mac_ctx_st;
+
 // The cipher's pages as they lie on the disk and in a rollback journal, read with a file's key
 // without the engine: what the journal's judgement and the first-page check need.
 //
@@ -53,6 +55,7 @@ private:
     QByteArray m_cipher;
     QByteArray m_salt;
     unsigned char m_mac[32] = {};
+    evp_mac_ctx_st* m_code = nullptr;   // the pages' code, keyed with m_mac
     bool m_ok = false;
 };
 

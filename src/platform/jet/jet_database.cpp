@@ -508,12 +508,42 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
 std::unique_ptr<Database> Database::open(const QString& path, const QString& password, OpenMode mode, Error& error,
                                          struct stat* judged)
 {
+    return PasswordTrial(path).open(password, mode, error, judged);
+}
+
+PasswordTrial::PasswordTrial(const QString& path)
+    : m_path(path)
+{
+}
+
+PasswordTrial::~PasswordTrial() = default;
+
+void PasswordTrial::end()
+{
+    m_journal.forget();
+    m_held.reset();
+    m_checked = false;
+}
+
+std::unique_ptr<Database> PasswordTrial::open(const QString& password, OpenMode mode, Error& error,
+                                              struct stat* judged)
+{
     error = {};
+    const QString& path = m_path;
+    std::unique_ptr<Database> db;
+    // Whatever ends the trial lets go of what it held: the file, its lock, what it saw beside it.
+    const auto ended = [&]() -> std::unique_ptr<Database> {
+        if (db || error.kind != ErrorKind::BadPassword)
+            end();
+        return std::move(db);
+    };
     // The file is opened once, and that file is what is judged, locked and given to the engine:
     // a name another user owns may lead to another file between any two looks at it (a link
     // standing for a data file may be pointed by whoever owns it at any file), so nothing is
     // opened again by name after a check.
-    const detail::HeldDatabase held(path);
+    if (!m_held)
+        m_held = std::make_unique<detail::HeldDatabase>(path);
+    const detail::HeldDatabase& held = *m_held;
     if (judged) {
         *judged = {};
         if (held.ok())
@@ -521,48 +551,51 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
     }
     if (!held.ok()) {
         error = heldError(held.error(), path);
-        return nullptr;
+        return ended();
     }
     const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
-    {
+    if (!m_checked) {
         // Read through the engine's file layer (the file held), as every read of the file.
         QByteArray start;
         qint64 size = 0;
         if (!detail::readDatabaseStart(path, 16, start, size)) {
             error = firstReadError(path);
-            return nullptr;
+            return ended();
         }
         const bool journal = sidePathAt(journalPathOf(path)) != SidePath::Absent;
         if (!journal && (size < kCipherPageSize || size % kCipherPageSize != 0)) {
             error = damaged;
-            return nullptr;
+            return ended();
         }
         if (start == QByteArray("SQLite format 3\0", 16)) {
             error = damaged;   // an unencrypted database is not one of ours
-            return nullptr;
+            return ended();
         }
+        m_checked = true;
     }
 
     // A journal put at the journal's name while another was played back is judged by an open
     // of its own, once the first one has let the file go.
     bool judgeAgain = false;
-    std::unique_ptr<Database> db = openJudged(held, path, password, mode, error, judgeAgain);
-    if (judgeAgain)
-        db = openJudged(held, path, password, mode, error, judgeAgain);
+    db = Database::openJudged(held, path, password, mode, m_journal, error, judgeAgain);
+    if (judgeAgain) {
+        m_journal.forget();
+        db = Database::openJudged(held, path, password, mode, m_journal, error, judgeAgain);
+    }
     if (judgeAgain) {
         db.reset();
         error = journalAppearedError(path);
     }
-    return db;
+    return ended();
 }
 
 std::unique_ptr<Database> Database::openJudged(const detail::HeldDatabase& held, const QString& path, const QString& password,
-                                               OpenMode mode, Error& error, bool& judgeAgain)
+                                               OpenMode mode, JournalTrial& trial, Error& error, bool& judgeAgain)
 {
     judgeAgain = false;
     const Error damaged = makeError(ErrorKind::Damaged, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     // The engine is handed no journal that was not judged by what it holds (see jet_journal.h).
-    JournalSettlement journal(path, password, checkAsItLies(path), error);
+    JournalSettlement journal(path, password, checkAsItLies(path), trial, error);
     if (!journal.ok())
         return nullptr;
     // Whatever was judged, it was judged beside the file held: where the name now leads

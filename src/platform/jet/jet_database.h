@@ -177,9 +177,10 @@ public:
     Error errorFromSqlite(int rc, const QString& context) const;
 
 private:
+    friend class PasswordTrial;
     Database() = default;
     static std::unique_ptr<Database> openJudged(const detail::HeldDatabase& held, const QString& path, const QString& password,
-                                                OpenMode mode, Error& error, bool& judgeAgain);
+                                                OpenMode mode, JournalTrial& trial, Error& error, bool& judgeAgain);
     static std::unique_ptr<Database> openAsItLiesHeld(const detail::HeldDatabase& held, const QString& path,
                                                       const QString& password, Error& error);
     bool connect(const QString& password, const char* fileLayer, int& rc, Error& error);
@@ -213,6 +214,36 @@ private:
     // Lower-cased table name -> definition.
     QHash<QString, TableDef> m_tables;
     friend class Recordset;
+};
+
+// A database file opened with the passwords of a set tried in turn, as a reader that does not know
+// which one wrote it opens it: open() with each until one opens it, as Database::open would. The
+// file is held once for all of them (so every password is tried on the very same file), its first
+// bytes are checked once, and a journal beside it is looked at and read once (JournalTrial): with
+// each further password only what needs the key is done again. An open that ends otherwise than for
+// a password that does not fit (the file opened, or any other error) lets everything go, as the
+// end of the trial does; a later open() begins anew.
+class PasswordTrial {
+public:
+    explicit PasswordTrial(const QString& path);
+    ~PasswordTrial();
+    PasswordTrial(const PasswordTrial&) = delete;
+    PasswordTrial& operator=(const PasswordTrial&) = delete;
+
+    // judged as Database::open's.
+    std::unique_ptr<Database> open(const QString& password, OpenMode mode, Error& error,
+                                   struct stat* judged = nullptr);
+    // Lets go of the file, its lock and what was seen beside it now, as the trial's end does (what
+    // was told meanwhile is shown then).
+    void end();
+
+private:
+    QString m_path;
+    // The file's first bytes found fit to be opened with a password, for the file held.
+    bool m_checked = false;
+    std::unique_ptr<detail::HeldDatabase> m_held;
+    // After the file held: what it saw beside the file is let go first.
+    JournalTrial m_journal;
 };
 
 // The first page of a database file, read once, so that candidate passwords that certainly do

@@ -31,14 +31,23 @@ bool EngineFile::writerActive() const
 
 qint64 EngineFile::size() const
 {
+    if (m_kept && m_keptSize >= 0)
+        return m_keptSize;
     sqlite3_int64 size = 0;
-    return m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
+    const qint64 found = m_file && m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
+    if (m_kept)
+        m_keptSize = found;
+    return found;
 }
 
 bool EngineFile::read(qint64 offset, int n, QByteArray& out) const
 {
     if (!m_file)
         return false;
+    if (const QByteArray* kept = m_kept ? m_kept->find(offset, n) : nullptr) {
+        out = *kept;
+        return true;
+    }
     out = QByteArray(n, '\0');
     const int rc = m_file->pMethods->xRead(m_file, out.data(), n, offset);
     if (rc == SQLITE_IOERR_SHORT_READ) {
@@ -46,9 +55,12 @@ bool EngineFile::read(qint64 offset, int n, QByteArray& out) const
         if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
             return false;
         out.truncate(int(std::clamp<sqlite3_int64>(size - offset, 0, n)));
-        return true;
+    } else if (rc != SQLITE_OK) {
+        return false;
     }
-    return rc == SQLITE_OK;
+    if (m_kept)
+        m_kept->keep(offset, n, out);
+    return true;
 }
 
 bool readDatabaseStart(const QString& path, int n, QByteArray& bytes, qint64& size)

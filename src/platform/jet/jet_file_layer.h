@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/jet/jet_kept_reads.h"
 #include "platform/jet/jet_types.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -194,10 +196,15 @@ public:
     qint64 size() const;
     // n bytes at offset (fewer at the file's end); false on a read error.
     bool read(qint64 offset, int n, QByteArray& out) const;
+    // From now on, what is read (and the size) is kept and read again from there (see
+    // jet_kept_reads.h).
+    void keepReads() { m_kept = std::make_unique<KeptReads>(); }
 
 private:
     ::sqlite3* m_db = nullptr;
     ::sqlite3_file* m_file = nullptr;
+    std::unique_ptr<KeptReads> m_kept;
+    mutable qint64 m_keptSize = -1;
 };
 
 // The first n bytes of a database file (fewer at its end) and its size, read through the

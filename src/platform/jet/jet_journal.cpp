@@ -15,9 +15,11 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -423,9 +425,108 @@ bool settleJournal(const QString& databaseFile, Error& error)
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// JournalTrial
+
+namespace {
+
+std::atomic<quint64> g_journalLooks {0};
+
+// The same file, unchanged as far as a look tells: its identity, size, times, modes, owner and
+// links.
+bool sameAsSeen(const struct stat& now, const struct stat& seen)
+{
+    return now.st_dev == seen.st_dev && now.st_ino == seen.st_ino && now.st_size == seen.st_size && now.st_mode == seen.st_mode
+        && now.st_uid == seen.st_uid && now.st_gid == seen.st_gid && now.st_nlink == seen.st_nlink
+        && now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec
+        && now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
+}
+
+// What lies at path (native) now (nullopt where nothing does); false where that cannot be told.
+bool lookAt(const QByteArray& path, std::optional<struct stat>& found)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0)
+        found = st;
+    else if (errno == ENOENT || errno == ENOTDIR)
+        found.reset();
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+quint64 journalLooks() { return g_journalLooks.load(); }
+
+// What an open saw beside the file up to the journal's judgement with a key: what decides nothing
+// there, or the journal to be judged.
+struct JournalTrial::Seen {
+    // First: what the user is told waits until the lock is let go.
+    DeferredMessages messages;
+    std::unique_ptr<FileLock> lock;
+    QString blockedMarker;
+    JournalSettlement::Aside aside = JournalSettlement::Aside::None;
+    QString asidePath;
+    SideFileMaker asideMaker = SideFileMaker::Writer;
+    std::unique_ptr<SideFile> journal;   // the journal judged, by the descriptor its maker was judged by
+    std::unique_ptr<EngineFile> file;    // the file held, as the judgement reads it
+    // Nothing was acted on (what stands there decides nothing, or the key did not fit), and the
+    // next password may be judged on what was seen, where it is still so.
+    bool mayBeTaken = false;
+    struct stat standing {};   // what stood at the journal's name
+    std::optional<struct stat> marker;
+    struct stat held {};
+    struct stat folder {};
+    // Where they were seen (native paths).
+    QByteArray journalPath;
+    QByteArray markerPath;
+    QByteArray folderPath;
+
+    // What stands beside the file, the file and its folder, as the look begins.
+    bool note(const QString& databaseFile)
+    {
+        journalPath = QFile::encodeName(journalPathOf(databaseFile));
+        markerPath = QFile::encodeName(journalMarkPathOf(databaseFile));
+        folderPath = QFile::encodeName(QFileInfo(databaseFile).absolutePath());
+        std::optional<struct stat> atJournal;
+        if (!lookAt(journalPath, atJournal) || !atJournal)
+            return false;
+        standing = *atJournal;
+        return lookAt(markerPath, marker) && detail::heldDatabaseStat(databaseFile, held) && ::stat(folderPath.constData(), &folder) == 0;
+    }
+    bool stillAsSeen(const QString& databaseFile) const
+    {
+        if (!mayBeTaken)
+            return false;
+        // What stands at the journal's name is what was seen (the journal: the file judged, as it was).
+        struct stat now {};
+        std::optional<struct stat> atJournal;
+        if (!lookAt(journalPath, atJournal) || !atJournal || !sameAsSeen(*atJournal, standing)
+            || (journal && (::fstat(journal->fd(), &now) != 0 || !sameAsSeen(now, journal->stat()))))
+            return false;
+        std::optional<struct stat> mark;
+        if (!lookAt(markerPath, mark) || mark.has_value() != marker.has_value() || (mark && !sameAsSeen(*mark, *marker)))
+            return false;
+        if (!detail::heldDatabaseStat(databaseFile, now) || !sameAsSeen(now, held))
+            return false;
+        // The folder's modes and owner decide whose journal counts; its times change with any name in it.
+        return ::stat(folderPath.constData(), &now) == 0 && now.st_dev == folder.st_dev && now.st_ino == folder.st_ino
+            && now.st_mode == folder.st_mode && now.st_uid == folder.st_uid && now.st_gid == folder.st_gid;
+    }
+};
+
+JournalTrial::JournalTrial() = default;
+JournalTrial::~JournalTrial() = default;
+
+void JournalTrial::forget() { m_seen.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// JournalSettlement
+
 JournalSettlement::JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check,
-                                     Error& error)
-    : m_file(databaseFile)
+                                     JournalTrial& trial, Error& error)
+    : m_file(databaseFile), m_trial(trial)
 {
     settle(password, check, error);
 }
@@ -434,20 +535,39 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
 {
     const QString& databaseFile = m_file;
     const QString journal = journalPathOf(databaseFile);
+    // What an earlier password of this open saw is taken only while it is still as seen.
+    if (m_trial.m_seen && !m_trial.m_seen->stillAsSeen(databaseFile))
+        m_trial.forget();
     if (sidePathAt(journal) == SidePath::Absent && sidePathAt(journalMarkPathOf(databaseFile)) == SidePath::Absent)
         return;
     const JournalHandler h = currentHandler();
-    const auto fail = [&](const Error& e) {
-        error = e;
-        m_ok = false;
-        m_lock.reset();
-    };
+    const auto fail = [&](const Error& e) { failWith(error, e); };
     const auto refusedAt = [&](const JournalInspection& found) { return fail(refusalAt(found)); };
     const auto setAside = [&](Aside aside, const QString& path, SideFileMaker maker = SideFileMaker::Writer) {
-        m_aside = aside;
-        m_asidePath = path;
-        m_asideMaker = maker;
-        m_lock.reset();
+        leaveAside(aside, path, maker);
+    };
+    JournalTrial::Seen* seen = m_trial.m_seen.get();
+    if (seen) {
+        m_blockedMarker = seen->blockedMarker;
+        if (seen->aside == Aside::None)
+            return judge(*seen, password, check, error);
+        m_aside = seen->aside;
+        m_asidePath = seen->asidePath;
+        m_asideMaker = seen->asideMaker;
+        return;
+    }
+    // What decides nothing is looked at once an open, for every password it tries.
+    auto looked = std::make_unique<JournalTrial::Seen>();
+    const bool noted = looked->note(databaseFile);
+    ++g_journalLooks;
+    const auto asideSeen = [&](Aside aside, const QString& path, SideFileMaker maker = SideFileMaker::Writer) {
+        setAside(aside, path, maker);
+        m_trial.m_seen = std::move(looked);
+        m_trial.m_seen->blockedMarker = m_blockedMarker;
+        m_trial.m_seen->aside = aside;
+        m_trial.m_seen->asidePath = path;
+        m_trial.m_seen->asideMaker = maker;
+        m_trial.m_seen->mayBeTaken = noted;
     };
     // What needs no decision needs no lock: a journal another connection is writing (the
     // engine does not play it back), none at all, and one that decides nothing.
@@ -455,12 +575,12 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     m_blockedMarker = found.blockedMarker;
     switch (found.state) {
     case JournalState::Obstacle:
-        return setAside(Aside::NotAFile, found.path);
+        return asideSeen(Aside::NotAFile, found.path);
     case JournalState::NoAccess:
     case JournalState::Unreadable:
         return refusedAt(found);
     case JournalState::Foreign:
-        return setAside(Aside::ForeignJournal, found.path, found.maker);
+        return asideSeen(Aside::ForeignJournal, found.path, found.maker);
     case JournalState::Live:
         return;
     case JournalState::None: {
@@ -475,14 +595,16 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         break;
     }
     Error lockError;
-    m_lock = h.hold ? h.hold(databaseFile, lockError) : FileLock::acquire(databaseFile, 5000, lockError);
+    m_trial.m_seen = std::move(looked);
+    seen = m_trial.m_seen.get();
+    seen->lock = h.hold ? h.hold(databaseFile, lockError) : FileLock::acquire(databaseFile, 5000, lockError);
     // Held; or no lock file can be made or taken there (a read-only folder, something another
     // user put at its name), where no save can run either. Without the lock, the save holding the
     // file may be about to roll back or set aside what lies there: nothing is decided, and the
     // engine is not let near the journal.
     const bool noSaveCanRun = lockError.kind == ErrorKind::AccessDenied || lockError.kind == ErrorKind::NotAFile
                            || lockError.kind == ErrorKind::SideFileTaken;
-    if (!m_lock && !noSaveCanRun)
+    if (!seen->lock && !noSaveCanRun)
         return fail(lockError.ok() ? makeError(ErrorKind::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databaseFile))
                                    : lockError);
     found = inspectJournal(databaseFile);
@@ -494,8 +616,10 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     if (found.state == JournalState::NoAccess || found.state == JournalState::Unreadable)
         return refusedAt(found);
     if (found.state != JournalState::Playable && found.state != JournalState::Inert)
-        return;
-    const SideFile judged(journal);
+        return m_trial.forget();
+    seen->blockedMarker = m_blockedMarker;
+    seen->journal = std::make_unique<SideFile>(journal);
+    const SideFile& judged = *seen->journal;
     if (!judged.isOpen() && judged.refused())
         return fail(journalNoAccessError(journal));
     if (!judged.isOpen() && !judged.absent() && !judged.obstacle())
@@ -504,8 +628,48 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
     if (const SideFileMaker maker = judged.isOpen() ? makerOf(judged.stat(), databaseFile) : SideFileMaker::Writer;
         maker != SideFileMaker::Writer)
         return setAside(Aside::ForeignJournal, journal, maker);
+    // Read once for every password the open tries; a file that could not be looked at as it is
+    // now is read as it is with each.
+    if (judged.isOpen() && seen->note(databaseFile) && sameAsSeen(seen->standing, judged.stat())) {
+        seen->journal->keepReads();
+        seen->file = std::make_unique<EngineFile>(databaseFile);
+        seen->file->keepReads();
+    }
+    judge(*seen, password, check, error);
+}
+
+void JournalSettlement::failWith(Error& error, const Error& e)
+{
+    error = e;
+    m_ok = false;
+    // A key that does not fit leaves what was seen for the open's next password.
+    if (e.kind != ErrorKind::BadPassword)
+        m_trial.forget();
+}
+
+void JournalSettlement::leaveAside(Aside aside, const QString& path, SideFileMaker maker)
+{
+    m_aside = aside;
+    m_asidePath = path;
+    m_asideMaker = maker;
+    m_trial.forget();
+}
+
+void JournalSettlement::judge(JournalTrial::Seen& seen, const QString& password, const CheckAsItLies& check, Error& error)
+{
+    const QString& databaseFile = m_file;
+    const QString journal = journalPathOf(databaseFile);
+    const JournalHandler h = currentHandler();
+    const auto fail = [&](const Error& e) { failWith(error, e); };
+    const auto setAside = [&](Aside aside, const QString& path) { leaveAside(aside, path, SideFileMaker::Writer); };
+    const SideFile& judged = *seen.journal;
     QByteArray key = rawKey(password);
-    Judgement judgement = judgeOpenJournal(judged, databaseFile, key, check);
+    Judgement judgement = seen.file ? judgeOpenJournal(judged, *seen.file, databaseFile, key, check)
+                                    : judgeOpenJournal(judged, databaseFile, key, check);
+    // Nothing but what the key does not fit is taken to the next password.
+    seen.mayBeTaken = judgement.verdict == JournalVerdict::KeyDoesNotFit && seen.file;
+    if (!seen.mayBeTaken)
+        seen.file.reset();
     const auto unreadable = [&] { return journalUnreadableError(journal); };
     int copy = -1;
     if (judgement.verdict == JournalVerdict::LastTransaction) {

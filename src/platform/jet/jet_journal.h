@@ -235,6 +235,37 @@ bool markReadOnly(const QString& databaseFile);
 // The same, through the file held (the file a routine judged), whatever stands at its name now.
 bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file);
 
+// What an open that tries the passwords of a set in turn (a reader does not know which one wrote
+// the file) saw beside the file held, kept from one password to the next: what stands at the
+// journal's name looked at and its maker judged once, the file's lock taken once, the journal's
+// descriptor opened once and what the judgement read of the journal and of the file read once;
+// with each further password only what needs its key is done again (page 1 and the journal's copy
+// of it authenticated, and whatever follows for the key that fits). What decides nothing there (a
+// journal of another user, a link at its name: JournalSettlement::Aside) is kept likewise. Kept
+// only while nothing was acted on (the key did not fit) and all of it is still as seen: what
+// stands at the journal's name is what was judged (the same file, by its device and inode), and
+// it, the file held, the marker and the folder show the same size, times, modes, owner and links;
+// else the next password looks afresh. Any other outcome ends the keeping (the lock let go, what
+// was told meanwhile shown); so do forget() and the end of the open.
+class JournalTrial {
+public:
+    JournalTrial();
+    ~JournalTrial();
+    JournalTrial(const JournalTrial&) = delete;
+    JournalTrial& operator=(const JournalTrial&) = delete;
+    void forget();
+
+private:
+    friend class JournalSettlement;
+    struct Seen;
+    std::unique_ptr<Seen> m_seen;
+};
+
+// How many times in this process an open has looked afresh at what stands at a file's journal and
+// marker names: once an open, for every password it tries, while all stays as seen (a marker
+// standing alone, or a journal another connection is writing, is looked at with each).
+quint64 journalLooks();
+
 // What an open needs before the engine sees the file (held by its descriptor meanwhile, see
 // HeldDatabase): the file's lock (taken here when a journal or marker is there, waited for
 // through the handler; where no lock file can be made or taken, as where something stands at its
@@ -261,9 +292,11 @@ bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file);
 // it lies). The settlement is ok() then, and the file may only be looked at as it lies.
 // An inert journal found the engine's own unfinished one beside a file that reads whole is
 // removed; one played to its end and brought back is set aside.
+// What an open saw beside the file with an earlier password is taken from trial (JournalTrial).
 class JournalSettlement {
 public:
-    JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check, Error& error);
+    JournalSettlement(const QString& databaseFile, const QString& password, const CheckAsItLies& check, JournalTrial& trial,
+                      Error& error);
     ~JournalSettlement();
     JournalSettlement(const JournalSettlement&) = delete;
     JournalSettlement& operator=(const JournalSettlement&) = delete;
@@ -302,13 +335,18 @@ public:
 
 private:
     void settle(const QString& password, const CheckAsItLies& check, Error& error);
+    // The journal seen (by this open or with an earlier password of it) judged with the password.
+    void judge(JournalTrial::Seen& seen, const QString& password, const CheckAsItLies& check, Error& error);
+    // Nothing more is settled: error is e, or what stands at path decides nothing.
+    void failWith(Error& error, const Error& e);
+    void leaveAside(Aside aside, const QString& path, SideFileMaker maker);
     // What another program did to the journal's file since its judgement, told.
     void tellWhatBecameOfTheJournal();
 
     QString m_file;
     // First: what the user is told waits until the lock is let go.
     DeferredMessages m_messages;
-    std::unique_ptr<FileLock> m_lock;
+    JournalTrial& m_trial;   // the lock is held in what it saw
     bool m_ok = true;
     bool m_rollingBack = false;
     bool m_replaced = false;

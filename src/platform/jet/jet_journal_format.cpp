@@ -275,11 +275,17 @@ qint64 readFully(int fd, char* out, qint64 n, qint64 offset)
 
 bool SideFile::read(qint64 offset, qint64 n, QByteArray& out) const
 {
+    if (const QByteArray* kept = m_kept ? m_kept->find(offset, n) : nullptr) {
+        out = *kept;
+        return true;
+    }
     out.resize(n);
     const qint64 got = readFully(m_fd, out.data(), n, offset);
     if (got < 0)
         return false;
     out.truncate(got);
+    if (m_kept)
+        m_kept->keep(offset, n, out);
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/jet/jet_kept_reads.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -122,12 +125,15 @@ public:
     int fd() const { return m_fd; }
     // Up to n bytes at offset (fewer at its end); false on a read error.
     bool read(qint64 offset, qint64 n, QByteArray& out) const;
+    // From now on, what is read is kept and read again from there (see jet_kept_reads.h).
+    void keepReads() { m_kept = std::make_unique<KeptReads>(); }
 
 private:
     int m_fd = -1;
     int m_errno = 0;
     bool m_owned = true;
     struct stat m_st {};
+    std::unique_ptr<KeptReads> m_kept;
 };
 
 } // namespace detail

@@ -449,8 +449,9 @@ Reading readJournal(const SideFile& journal, const EngineFile& data, const QByte
 // other is set aside only where the file reads whole without it.
 class Judge {
 public:
-    Judge(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey, const CheckAsItLies& check)
-        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_check(check), m_data(databaseFile),
+    Judge(const SideFile& journal, const EngineFile& data, const QString& databaseFile, const QByteArray& rawKey,
+          const CheckAsItLies& check)
+        : m_journal(journal), m_file(databaseFile), m_key(rawKey), m_check(check), m_data(data),
           m_read(readJournal(m_journal, m_data, m_key))
     {
     }
@@ -658,7 +659,7 @@ private:
     QString m_file;
     const QByteArray& m_key;
     const CheckAsItLies& m_check;
-    const EngineFile m_data;
+    const EngineFile& m_data;
     Reading m_read;
     detail::JournalMark m_mark;
 };
@@ -668,7 +669,13 @@ private:
 Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey,
                            const CheckAsItLies& check)
 {
-    return Judge(journal, databaseFile, rawKey, check).judge();
+    return judgeOpenJournal(journal, EngineFile(databaseFile), databaseFile, rawKey, check);
+}
+
+Judgement judgeOpenJournal(const SideFile& journal, const EngineFile& file, const QString& databaseFile,
+                           const QByteArray& rawKey, const CheckAsItLies& check)
+{
+    return Judge(journal, file, databaseFile, rawKey, check).judge();
 }
 
 } // namespace kalvix::jet::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_journal_format.h"
 
@@ -25,5 +26,8 @@ struct Judgement {
 // check is asked only where the file is to decide (the journal is not played back).
 Judgement judgeOpenJournal(const SideFile& journal, const QString& databaseFile, const QByteArray& rawKey,
                            const CheckAsItLies& check);
+// The same, the file beside it read through file (an open keeps it for every password it tries).
+Judgement judgeOpenJournal(const SideFile& journal, const EngineFile& file, const QString& databaseFile,
+                           const QByteArray& rawKey, const CheckAsItLies& check);
 
 } // namespace kalvix::jet::detail
