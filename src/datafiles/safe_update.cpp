@@ -51,16 +51,20 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-// Before a file is removed or moved into another folder: its owner's write alone (whom the data
-// folder lets write it means nothing there).
-void makeWritable(const QString& path) { fileModes::giveOwnerWrite(path); }
-
+// Before a file is removed: its owner's write alone (whom the data folder lets write it means
+// nothing there), through the file removed, and only where it has no other name (a second name of
+// another file put at a leftover's name leaves that file's mode as it was). The name goes only
+// while it leads to that file.
 bool removeFile(const QString& path)
 {
     if (!QFile::exists(path))
         return true;
-    makeWritable(path);
-    return QFile::remove(path);
+    const fileModes::HeldFile file(path);
+    if (!file.ok())
+        return QFile::remove(path);
+    if (file.stat().st_nlink == 1)
+        file.change(S_IWUSR, 0);
+    return jet::removeIfStillThere(path, file.stat());
 }
 
 // The SQLite rollback journal that may sit beside a database.
@@ -602,7 +606,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
         // A journal beside a leftover belongs to it; a database left mid-transaction is only
         // whole together with its journal.
         const QString journal = journalOf(f);
-        if (!dataSound && verifyDataFile(f, password)) {
+        struct stat verified {};
+        if (!dataSound && dataFileSoundness(f, password, &verified) == FileSoundness::Sound) {
             if (jet::sidePathAt(dataFile) != jet::SidePath::Absent) {
                 // A file that came to the name since it was found missing was judged by nothing.
                 const QString moved = judged.st_ino != 0 ? moveToFolder(dataFile, badFilesFolder, {}, &judged) : QString();
@@ -611,9 +616,11 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                     continue;
                 moveJournalAlong(dataFile, moved);
             }
-            // It becomes the data file, in the same folder.
-            fileModes::giveWriteBack(f);
-            if (jet::renameNoReplace(f, dataFile) == 0) {
+            // It becomes the data file, in the same folder: the very leftover verified, given write
+            // through itself (never another file put at its name since).
+            if (const fileModes::HeldFile leftover(f); leftover.isFile(verified))
+                leftover.giveWriteBack();
+            if (jet::renameMadeFileNoReplace(f, verified, dataFile) == 0) {
                 fsyncPath(folder, true);
                 Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
                 dataSound = true;
@@ -886,6 +893,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             return fail(result.failure, result.error);
         }
         cleanUp();
+        db->heldFile(result.stored);
         return toldAsItStands(db->stillNamed());
     };
 
@@ -1049,6 +1057,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // 6. Cleanup.
     cleanUp();
+    result.stored = made;
     return toldAsItStands(namesFile(m_dataFile, made));
 }
 
