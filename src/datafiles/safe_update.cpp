@@ -512,20 +512,21 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         }
     }
     if (err != 0) {
-        // Another file system: a copy, made and renamed through the folder held, and the file
-        // removed only once the copy is there (the file judged only, read through its descriptor).
+        // Another file system, or a share that can neither rename without replacing nor link: a
+        // copy, made and named through the folder held, never over what stands there, and the file
+        // removed only once the copy is there (the file held only, read through its descriptor, and
+        // removed only while its name leads to it).
         QFile in(file);
         folderMoves::CopyIntoFolder copy(held, *chosen);
         struct stat read {};
-        if (!in.open(QIODevice::ReadOnly) || (judged && (::fstat(in.handle(), &read) != 0 || !moving.isFile(read)))
-            || !copy.fill(in))
+        if (!in.open(QIODevice::ReadOnly) || ::fstat(in.handle(), &read) != 0 || !moving.isFile(read) || !copy.fill(in))
             return QString();
         auto renamed = copy.rename();
         while (renamed == folderMoves::CopyIntoFolder::Renamed::NameTaken && (chosen = nextFree()))
             renamed = copy.rename(*chosen);
         if (renamed != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
-        if ((judged && !namesFile(file, *judged)) || !QFile::remove(file)) {
+        if (!jet::removeIfStillThere(file, read)) {
             copy.withdraw();
             return QString();
         }
