@@ -20,8 +20,10 @@
 
 #include <QDateTime>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Inside the fixtures' namespace, not with using-directives: the tests are built in batches, and a
@@ -53,6 +55,7 @@ protected:
         return QDir(in).entryList({QStringLiteral(".*.creating*")}, QDir::Files | QDir::Hidden | QDir::System).join(' ');
     }
     void othersCommandCases();
+    void membersLockFileCases();
 };
 
 TEST_F(SharedFolderCommands, AnotherUsersCommandLeavesNothingBesideTheOwnersFile)
@@ -113,6 +116,58 @@ void SharedFolderCommands::othersCommandCases()
             const QString saved = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45800.0)); });
             EXPECT_TRUE(saved.endsWith(QStringLiteral("----\n-1"))) << "the owner's save is taken: " << saved.toStdString();
             EXPECT_TRUE(saved.contains(resText(862))) << saved.toStdString();
+        }
+    }
+}
+
+TEST_F(SharedFolderCommands, AMembersLeftoverLockFileKeepsNoSaveOfTheOwnersAway)
+{
+    KALVIX_AS_OTHER_USERS(m_dir.path(), membersLockFileCases)
+}
+
+// In a folder with the sticky bit, a member who may not write the owner's file left a lock file
+// beside it (his look at it killed while it held the file, or an earlier release's lock file),
+// which the owner may not remove: the owner's save is taken and stored all the same, and leaves
+// nothing of his beside the file; the member's file stays his.
+void SharedFolderCommands::membersLockFileCases()
+{
+    const QString lock = jet::lockPathOf(m_dataFile);
+    const struct {
+        const char* what;
+        std::function<QByteArray()> leave;   // run as the member
+    } leftovers[] = {
+        {"his look killed while it held the file",
+         [&] {
+             const pid_t pid = fork();
+             if (pid == 0) {
+                 jet::Error e;
+                 const auto held = jet::FileLock::acquire(m_dataFile, 0, e);
+                 ::raise(held ? SIGKILL : SIGTERM);
+             }
+             int status = 0;
+             ::waitpid(pid, &status, 0);
+             return QByteArray(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "killed holding" : "not held");
+         }},
+        {"an earlier release's lock file",
+         [&] {
+             QFile f(lock);
+             return QByteArray(f.open(QIODevice::NewOnly) ? "killed holding" : "not made");
+         }},
+    };
+    double issued = 45800.0;
+    for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
+        for (const auto& l : leftovers) {
+            SCOPED_TRACE(std::string(l.what) + (folderMode == 01777 ? ", anyone may write the folder" : ", its group may"));
+            ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0644));
+            QFile::remove(lock);
+            ASSERT_TRUE(as(test::kKnownUser, l.leave).endsWith(QStringLiteral("killed holding")));
+            ASSERT_EQ(QFileInfo(lock).ownerId(), test::kKnownUser);
+            const QStringList before = entries();
+            const QString saved = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(issued)); });
+            EXPECT_TRUE(saved.endsWith(QStringLiteral("----\n-1"))) << "the owner's save is taken: " << saved.toStdString();
+            EXPECT_TRUE(saved.contains(resText(862))) << saved.toStdString();
+            EXPECT_EQ(entries(), before) << "nothing of the owner's beside the file, the member's lock file his";
+            issued += 1.0;
         }
     }
 }
