@@ -51,16 +51,20 @@ void reached(SafeUpdateStep step)
         stepHook()(step);
 }
 
-// Before a file is removed or moved into another folder: its owner's write alone (whom the data
-// folder lets write it means nothing there).
-void makeWritable(const QString& path) { fileModes::giveOwnerWrite(path); }
-
+// Before a file is removed: its owner's write alone (whom the data folder lets write it means
+// nothing there), through the file removed, and only where it has no other name (a second name of
+// another file put at a leftover's name leaves that file's mode as it was). The name goes only
+// while it leads to that file.
 bool removeFile(const QString& path)
 {
     if (!QFile::exists(path))
         return true;
-    makeWritable(path);
-    return QFile::remove(path);
+    const fileModes::HeldFile file(path);
+    if (!file.ok())
+        return QFile::remove(path);
+    if (file.stat().st_nlink == 1)
+        file.change(S_IWUSR, 0);
+    return jet::removeIfStillThere(path, file.stat());
 }
 
 // The SQLite rollback journal that may sit beside a database.
@@ -510,20 +514,21 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
         }
     }
     if (err != 0) {
-        // Another file system: a copy, made and renamed through the folder held, and the file
-        // removed only once the copy is there (the file judged only, read through its descriptor).
+        // Another file system, or a share that can neither rename without replacing nor link: a
+        // copy, made and named through the folder held, never over what stands there, and the file
+        // removed only once the copy is there (the file held only, read through its descriptor, and
+        // removed only while its name leads to it).
         QFile in(file);
         folderMoves::CopyIntoFolder copy(held, *chosen);
         struct stat read {};
-        if (!in.open(QIODevice::ReadOnly) || (judged && (::fstat(in.handle(), &read) != 0 || !moving.isFile(read)))
-            || !copy.fill(in))
+        if (!in.open(QIODevice::ReadOnly) || ::fstat(in.handle(), &read) != 0 || !moving.isFile(read) || !copy.fill(in))
             return QString();
         auto renamed = copy.rename();
         while (renamed == folderMoves::CopyIntoFolder::Renamed::NameTaken && (chosen = nextFree()))
             renamed = copy.rename(*chosen);
         if (renamed != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
-        if ((judged && !namesFile(file, *judged)) || !QFile::remove(file)) {
+        if (!jet::removeIfStillThere(file, read)) {
             copy.withdraw();
             return QString();
         }
@@ -604,7 +609,8 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
         // A journal beside a leftover belongs to it; a database left mid-transaction is only
         // whole together with its journal.
         const QString journal = journalOf(f);
-        if (!dataSound && verifyDataFile(f, password)) {
+        struct stat verified {};
+        if (!dataSound && dataFileSoundness(f, password, &verified) == FileSoundness::Sound) {
             if (jet::sidePathAt(dataFile) != jet::SidePath::Absent) {
                 // A file that came to the name since it was found missing was judged by nothing.
                 const QString moved = judged.st_ino != 0 ? moveToFolder(dataFile, badFilesFolder, {}, &judged) : QString();
@@ -613,9 +619,11 @@ int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const 
                     continue;
                 moveJournalAlong(dataFile, moved);
             }
-            // It becomes the data file, in the same folder.
-            fileModes::giveWriteBack(f);
-            if (jet::renameNoReplace(f, dataFile) == 0) {
+            // It becomes the data file, in the same folder: the very leftover verified, given write
+            // through itself (never another file put at its name since).
+            if (const fileModes::HeldFile leftover(f); leftover.isFile(verified))
+                leftover.giveWriteBack();
+            if (jet::renameMadeFileNoReplace(f, verified, dataFile) == 0) {
                 fsyncPath(folder, true);
                 Write_Log(QStringLiteral("Data file recovered from %1").arg(f));
                 dataSound = true;
@@ -888,6 +896,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
             return fail(result.failure, result.error);
         }
         cleanUp();
+        db->heldFile(result.stored);
         return toldAsItStands(db->stillNamed());
     };
 
@@ -1051,6 +1060,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // 6. Cleanup.
     cleanUp();
+    result.stored = made;
     return toldAsItStands(namesFile(m_dataFile, made));
 }
 

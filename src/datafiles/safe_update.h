@@ -122,6 +122,9 @@ struct SafeUpdateResult {
     // name while the file the update held stood aside: where that file lies now (moved into Bad
     // Files, or at its hidden name where it could not be), whole.
     QString keptAt;
+    // ok(): the file the download went into (its device and inode: the file held, or the copy put
+    // in its place), for what is done to it afterwards through that file alone (its read-only mark).
+    struct stat stored {};
     bool ok() const { return failure == SafeUpdateFailure::None; }
 };
 

@@ -1,5 +1,6 @@
 #include "datafiles/unfinished_file.h"
 
+#include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/safe_update.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_database.h"
@@ -63,11 +64,16 @@ UnfinishedFile settleUnfinishedFile(const QString& dataFile, const QString& pass
     // JournalVerdict::KeptWithFile): written only in part by that transaction, or by it alone.
     const bool making = journalOfTheMaking(dataFile);
     // The save writes the file anyway, and a listing leaves it read-only: without write the
-    // missing tables could not be made (the superuser alone would not notice).
-    fileModes::giveWriteBack(dataFile);
+    // missing tables could not be made (the superuser alone would not notice). Given through the
+    // file held, and kept only by the file opened here as a logger file: another that stands at
+    // the name (a second name of another file) gets back the mode it had.
+    multichannel::WritableWhileRead writable(dataFile, multichannel::WritableWhileRead::AtEnd::KeepWrite);
     jet::Error error;
     struct stat judged {};
     auto db = jet::Database::open(dataFile, password, jet::OpenMode::ReadWrite, error, &judged);
+    if (db)
+        writable.judged(*db);
+    writable.end();
     if (!db)
         return making && judged.st_ino != 0 && (error.kind == jet::ErrorKind::Damaged || error.kind == jet::ErrorKind::BadPassword)
                    ? setAside(dataFile, judged)

@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +47,47 @@ bool writeAll(int fd, const char* data, qint64 n)
     return true;
 }
 
+// Up to n bytes of fd from offset at; -1 on a read error.
+qint64 readAt(int fd, char* data, qint64 n, off_t at)
+{
+    for (;;) {
+        const ssize_t r = ::pread(fd, data, size_t(n), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r;
+    }
+}
+
+// Copies all that from holds into to (from its start), flushes to and reads both back: true only
+// where to then holds the very bytes of from. errno is set where a write or flush failed.
+bool copyAndCompare(int from, int to)
+{
+    QByteArray buffer(1 << 16, '\0');
+    off_t at = 0;
+    for (;;) {
+        const qint64 n = readAt(from, buffer.data(), buffer.size(), at);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!writeAll(to, buffer.constData(), n))
+            return false;
+        at += off_t(n);
+    }
+    if (::fsync(to) != 0)
+        return false;
+    QByteArray back(buffer.size(), '\0');
+    for (off_t checked = 0;;) {
+        const qint64 n = readAt(from, buffer.data(), buffer.size(), checked);
+        const qint64 m = readAt(to, back.data(), back.size(), checked);
+        if (n < 0 || n != m || std::memcmp(buffer.constData(), back.constData(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return true;
+        checked += off_t(n);
+    }
+}
+
 } // namespace
 
 void setMoveHook(MoveHook hook) { moveHook() = std::move(hook); }
@@ -62,7 +104,9 @@ int renameInto(const HeldFolder& folder, const QString& file, const QString& nam
     reached(folder, MoveStep::Starting);
     if (!folder.standsAtItsName())
         return ESTALE;
-    const int err = jet::renameNoReplaceAt(AT_FDCWD, file, folder.fd(), name);
+    // Where only a rename after a look is left (a share without the rename's flags and without hard
+    // links), nothing is renamed: the caller copies into a file made exclusively instead.
+    const int err = jet::renameNoReplaceAt(AT_FDCWD, file, folder.fd(), name, jet::WithoutSafeMove::Refuse);
     if (err == 0) {
         flushFolder(folder);
         reached(folder, MoveStep::Renamed);
@@ -104,12 +148,49 @@ CopyIntoFolder::~CopyIntoFolder()
     ::close(m_fd);
 }
 
-// Only the file made goes: whatever another user put at its name meanwhile stays.
-void CopyIntoFolder::removeIfMade(const QString& name) const
+// Only the file made (file, else the copy) goes: whatever another user put at its name meanwhile
+// stays.
+void CopyIntoFolder::removeIfMade(const QString& name, const struct stat* file) const
 {
+    const struct stat& made = file ? *file : m_made;
     struct stat now {};
-    if (m_folder.look(name, &now) == 0 && now.st_dev == m_made.st_dev && now.st_ino == m_made.st_ino)
+    if (m_folder.look(name, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
         ::unlinkat(m_folder.fd(), native(name).constData(), 0);
+}
+
+CopyIntoFolder::Renamed CopyIntoFolder::copiedToItsName()
+{
+    struct stat partial {};
+    if (::fstat(m_fd, &partial) != 0) {
+        m_error = errno;
+        return Renamed::Failed;
+    }
+    jet::faults::detail::takingName(m_name);
+    const int fd = ::openat(m_folder.fd(), native(m_name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            partial.st_mode & 07777);
+    if (fd < 0) {
+        m_error = errno;
+        return m_error == EEXIST ? Renamed::NameTaken : Renamed::Failed;
+    }
+    struct stat made {};
+    errno = 0;
+    const bool copied = ::fstat(fd, &made) == 0 && ::fchmod(fd, partial.st_mode & 07777) == 0 && copyAndCompare(m_fd, fd);
+    if (!copied) {
+        m_error = errno != 0 ? errno : EIO;
+        if (made.st_ino != 0)
+            removeIfMade(m_name, &made);
+        ::close(fd);
+        return Renamed::Failed;
+    }
+    // The copy under its own name goes; the one at its final name is the copy from now on.
+    removeIfMade(m_partial);
+    ::close(m_fd);
+    m_fd = fd;
+    m_made = made;
+    m_renamed = true;
+    flushFolder(m_folder);
+    reached(m_folder, MoveStep::Renamed);
+    return Renamed::Done;
 }
 
 void CopyIntoFolder::withdraw()
@@ -156,7 +237,10 @@ CopyIntoFolder::Renamed CopyIntoFolder::rename(const QString& name)
         m_folderChanged = true;
         return Renamed::FolderChanged;
     }
-    if (const int err = jet::renameMadeFileNoReplaceAt(m_folder.fd(), m_partial, m_made, m_name); err != 0) {
+    const int err = jet::renameMadeFileNoReplaceAt(m_folder.fd(), m_partial, m_made, m_name, jet::WithoutSafeMove::Refuse);
+    if (err == ENOTSUP)
+        return copiedToItsName();
+    if (err != 0) {
         m_error = err;
         return err == EEXIST ? Renamed::NameTaken : err == ESTALE ? Renamed::CopyChanged : Renamed::Failed;
     }

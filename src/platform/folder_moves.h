@@ -33,16 +33,19 @@ void setMoveHook(MoveHook hook);
 QString numberedName(const QString& name, int n);
 
 // Moves the file at the path `file` into the folder as name, never over what stands there (with
-// the fallbacks of file systems that refuse rename flags, jet_rename.h). 0; ESTALE where the
-// folder no longer stands at its name (nothing is moved); EEXIST where name is taken; EXDEV
-// where the file lies on another file system (CopyIntoFolder then); or the errno of the move.
+// the fallbacks of file systems that refuse rename flags, jet_rename.h, but never a rename after a
+// look). 0; ESTALE where the folder no longer stands at its name (nothing is moved); EEXIST where
+// name is taken; EXDEV where the file lies on another file system, ENOTSUP where the file system
+// has neither the rename's flags nor hard links (CopyIntoFolder then); or the errno of the move.
 // The folder is flushed after the move.
 int renameInto(const HeldFolder& folder, const QString& file, const QString& name);
 
 // A copy made in a held folder, under a name of its own beside its final name
 // ("<name>.partial"), created exclusively and never through a link (a file of that name left by
 // an earlier copy is removed first), then renamed to its final name through the file made, never
-// over what stands there. A copy that is not renamed is removed, whatever stopped it.
+// over what stands there: where the file system offers no rename that refuses to replace and no
+// hard links, copied once more into a file made exclusively at its final name. A copy that is not
+// renamed is removed, whatever stopped it.
 class CopyIntoFolder {
 public:
     enum class Renamed {
@@ -80,7 +83,11 @@ public:
     void withdraw();
 
 private:
-    void removeIfMade(const QString& name) const;
+    void removeIfMade(const QString& name, const struct stat* file = nullptr) const;
+    // Where the file system can neither rename without replacing nor link (a share): the copy is
+    // made once more at its final name, created exclusively (never over a file put there), from the
+    // copy made, flushed and compared with it; then the copy made goes.
+    Renamed copiedToItsName();
 
     const HeldFolder& m_folder;
     QString m_name;

@@ -11,6 +11,7 @@
 #include "platform/jet/jet_keys.h"
 #include "jet_journal_fixture.h"
 #include "support/other_processes.h"
+#include "support/own_namespaces.h"
 #include "support/process_of.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <future>
 #include <optional>
 #include <sys/stat.h>
@@ -149,6 +151,91 @@ TEST_F(SideFiles, ALockFileGoesWithTheHoldingThatMadeItAndNoTwoHoldAtOnce)
         ASSERT_TRUE(held) << e.description.toStdString();
     }
     EXPECT_TRUE(QFile::exists(lock)) << "a lock file found there stays";
+}
+
+// What a try at the lock of file in a child process of the test gives: 0 taken, 1 busy, 2 refused.
+int lockTriedElsewhere(const QString& file)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Error e;
+        auto held = FileLock::acquire(file, 0, e);
+        const int taken = held ? 0 : e.kind == ErrorKind::FileInUse ? 1 : 2;
+        held.reset();
+        ::_exit(taken);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a folder with the sticky bit, a lock file that another user who may not write the data file
+// left at the lock's name (his look killed while it held the file, or an earlier release's file)
+// keeps no writer of the file away, though no writer may take it away: the writer holds the second
+// lock file and that user's file too. No two writers hold at once, whether that user removes his
+// file meanwhile (a writer who then makes a lock file of his own waits for the second lock and
+// leaves nothing) or holds it in a process of his own (the writers wait for it); and what the
+// writers make goes when they let go, that user's file staying his.
+TEST_F(SideFiles, AnotherUsersLockFileKeepsNoWriterAwayAndNoTwoHoldAtOnce)
+{
+    const QString lock = lockPathOf(m_file);
+    const QString second = secondLockPathOf(m_file);
+    const auto leftByTheMember = [&] {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::NewOnly));
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), kalvix::test::kKnownUser, kalvix::test::kSharedGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    };
+    const auto body = [&] {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 01777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(m_file).constData(), kalvix::test::kUnknownUser, kalvix::test::kSharedGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0644), 0);
+        ASSERT_NO_FATAL_FAILURE(leftByTheMember());
+        {
+            Error e;
+            const auto held = FileLock::acquire(m_file, 0, e);
+            ASSERT_TRUE(held) << e.description.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(second));
+            EXPECT_EQ(lockTriedElsewhere(m_file), 1) << "another writer waits";
+            // The member removes his file: a writer who then makes one of his own waits all the same.
+            ASSERT_TRUE(QFile::remove(lock));
+            EXPECT_EQ(lockTriedElsewhere(m_file), 1);
+            EXPECT_FALSE(QFileInfo::exists(lock)) << "the lock file made by the one who waited went with it";
+            ASSERT_NO_FATAL_FAILURE(leftByTheMember());
+        }
+        EXPECT_FALSE(QFileInfo::exists(second));
+        EXPECT_TRUE(QFileInfo::exists(lock)) << "the member's file stays his";
+        EXPECT_EQ(lockTriedElsewhere(m_file), 0);
+
+        // A look of the member's that holds his file keeps the writers away while it holds it.
+        ASSERT_TRUE(QFile::remove(lock));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t member = fork();
+        if (member == 0) {
+            const gid_t group = kalvix::test::kSharedGroup;
+            Error e;
+            std::unique_ptr<FileLock> held;
+            if (::setgroups(1, &group) == 0 && ::setgid(group) == 0 && ::setuid(kalvix::test::kKnownUser) == 0)
+                held = FileLock::acquire(m_file, 0, e);
+            (void)!::write(ready[1], held ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ASSERT_EQ(c, 'y');
+        EXPECT_EQ(lockTriedElsewhere(m_file), 1);
+        ::kill(member, SIGKILL);
+        ::waitpid(member, nullptr, 0);
+        EXPECT_TRUE(QFileInfo::exists(lock)) << "killed while it held the file";
+        EXPECT_EQ(lockTriedElsewhere(m_file), 0);
+        EXPECT_FALSE(QFileInfo::exists(second));
+    };
+    KALVIX_AS_OTHER_USERS(m_dir.path(), body)
 }
 
 // A holder's helper threads, started with a pass, take its lock as their own while the pass is

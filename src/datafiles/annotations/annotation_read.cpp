@@ -250,16 +250,21 @@ void readAxis(const RowFields& row, int n, Horizontal_Lines& h)
 }
 
 // The file is opened here when the caller holds no open database: its attributes made normal,
-// a short pause, the busy and from-file flags set, then the candidates.
+// a short pause, the busy and from-file flags set, then the candidates. The write given goes
+// through the file held, and stays only with a file the open judged a logger file: any other
+// standing at the name by then (a second name of another file) gets back the mode it had.
 std::unique_ptr<jet::Database> openForReading(std::span<const TypeGeneration> candidates, bool typeOnOtherError)
 {
     auto& config = appConfig();
     const QString path = config.Opened_File_Path;
-    multichannel::setFileWritable(path, true);
+    multichannel::WritableWhileRead writable(path, multichannel::WritableWhileRead::AtEnd::KeepWrite);
     appClock().sleepMs(5);
     config.Database_Busy = true;
     config.Data_From_File = true;
-    return openWithCandidates(path, candidates, typeOnOtherError);
+    std::unique_ptr<jet::Database> db = openWithCandidates(path, candidates, typeOnOtherError);
+    if (db)
+        writable.judged(*db);
+    return db;
 }
 
 } // namespace

@@ -171,13 +171,16 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     auto& config = appConfig();
     Write_Log(logText.arg(path).arg(loggerType));
     config.Database_Busy = true;
-    multichannel::setFileWritable(path, true);
+    // Write for the save, through the file held: it stays only with the file the search opened as a
+    // logger file, never with another that stands at the name (a second name of another file).
+    multichannel::WritableWhileRead writable(path, multichannel::WritableWhileRead::AtEnd::KeepWrite);
     const auto key = currentDownload();
     struct Search {
         std::optional<size_t> opened;      // the candidate whose password opened the file
         std::optional<bool> found;         // nullopt: the table could not be read
         jet::Error error;                  // of the last failed open, or of the table's read
         std::unique_ptr<jet::Database> db; // the connection kept for the save
+        struct stat held {};               // the file opened
     };
     const jet::OpenMode mode = keep && QFileInfo(path).isWritable() ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly;
     std::future<Search> searching = startHelperOfHold([&path, &table, &candidates, key, mode, keep = keep != nullptr] {
@@ -188,6 +191,7 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
             if (!db)
                 continue;
             s.opened = i;
+            db->heldFile(s.held);
             if (!db->hasTable(table))
                 s.error = jet::makeError(jet::ErrorKind::NoSuchTable, QStringLiteral("Could not find table '%1'.").arg(table));
             else if (!(s.found = holdsRow(*db, table, *key)))
@@ -200,6 +204,8 @@ std::optional<Candidate> findRecord(const QString& path, int loggerType, const Q
     });
     appClock().sleepMs(10);
     Search search = searching.get();
+    if (search.opened)
+        writable.judged(search.held);
     std::optional<Candidate> found;
     if (!search.opened) {
         if (key && !candidates.empty() && messageOnLastFailure)
@@ -358,6 +364,10 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
             Write_Log(QStringLiteral("Leftover file %1 moved to %2").arg(f, moveToFolder(f, badFiles)));
     }
 
+    // The file the search judged, which the update writes or copies.
+    struct stat searched {};
+    if (opened)
+        opened->heldFile(searched);
     SafeUpdate update(dataFile, workingCopy, candidate.password);
     update.useConnection(std::move(opened));
     // The updated file must still hold the download itself and the edited rows: looked up
@@ -395,7 +405,9 @@ qint16 runSave(What what, const Candidate& candidate, const Texts& texts, std::u
         return db.commit() ? jet::Error{} : db.lastError();
     });
     config.Database_Busy = false;
-    multichannel::setFileWritable(dataFile, false);
+    // The read-only mark goes to the file the download went into, or where nothing was saved the
+    // file searched, through that file: never to another that stands at the name by now.
+    multichannel::markReadOnlyIfJudged(dataFile, result.ok() ? result.stored : searched);
     if (result.ok()) {
         if (!result.confirmed)
             tellUser(savedUnconfirmedText(dataFile), PromptIcon::Exclamation);

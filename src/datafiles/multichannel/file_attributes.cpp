@@ -7,12 +7,7 @@
 
 namespace kalvix::multichannel {
 
-bool setFileWritable(const QString& path, bool writable)
-{
-    return writable ? fileModes::giveWriteBack(path) : jet::markReadOnly(path);
-}
-
-WritableWhileRead::WritableWhileRead(const QString& path) : m_path(path), m_file(path)
+WritableWhileRead::WritableWhileRead(const QString& path, AtEnd atEnd) : m_path(path), m_atEnd(atEnd), m_file(path)
 {
     m_before = m_file.mode();
     if (m_before >= 0)
@@ -25,18 +20,27 @@ void WritableWhileRead::judged(const jet::Database& db)
     m_judged = db.heldFile(held) && m_file.isFile(held);
 }
 
+void WritableWhileRead::judged(const struct stat& st) { m_judged = st.st_ino != 0 && m_file.isFile(st); }
+
 void WritableWhileRead::end()
 {
     if (m_ended || m_before < 0)
         return;
     m_ended = true;
     if (m_judged) {
-        jet::markReadOnly(m_path, m_file);
+        if (m_atEnd == AtEnd::MarkReadOnly)
+            jet::markReadOnly(m_path, m_file);
         return;
     }
     // Not known for a logger file: only the write the give-back added goes again.
     if (const int now = m_file.mode(); now >= 0)
         m_file.change(0, mode_t(now & ~m_before) & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+bool markReadOnlyIfJudged(const QString& path, const struct stat& judged)
+{
+    const fileModes::HeldFile file(path);
+    return judged.st_ino != 0 && file.isFile(judged) && jet::markReadOnly(path, file);
 }
 
 } // namespace kalvix::multichannel

@@ -143,12 +143,15 @@ qint16 Test_Open_dB(const QString& path, const QString& connectText)
         Write_Log(QStringLiteral("Test Open dB, file missing. File = %1").arg(path));
         return 0;
     }
-    setFileWritable(path, true);
+    // Write through the file held, kept only by a file that opens as a logger file.
+    WritableWhileRead writable(path, WritableWhileRead::AtEnd::KeepWrite);
     appClock().sleepMs(5);
     const qsizetype at = connectText.indexOf(QLatin1String("pwd="), 0, Qt::CaseInsensitive);
     const QString password = at < 0 ? QString() : connectText.mid(at + 4);
     jet::Error error;
     auto db = jet::Database::open(path, password, jet::OpenMode::ReadOnly, error);
+    if (db)
+        writable.judged(*db);
     if (!db) {
         Write_Log(QStringLiteral("Test Open dB failed, err= %1").arg(error.description));
         Close_Multi_dB();
@@ -195,14 +198,18 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
         bool opened = false;
         std::optional<bool> found;
         std::unique_ptr<jet::Database> db;
+        struct stat held {};   // the file opened
     };
     const QString pw = *password;
     const double issuedAt = *issued;
     Searched search;
+    // Write for the save, through the file held: it stays only with the file the search opened as
+    // a logger file, never with another that stands at the name (a second name of another file,
+    // which the save then refuses).
+    WritableWhileRead writable(path, WritableWhileRead::AtEnd::KeepWrite);
     for (int attempt = 0; attempt < 2 && !search.opened; ++attempt) {
         Write_Log(QStringLiteral("Search for matching start in dB, Filename = %1,   Logger Type = %2").arg(path).arg(loggerType));
         config.Database_Busy = true;
-        setFileWritable(path, true);
         // Kept for the save: for its update in place where the file can be written, else as the
         // witness of the file searched.
         const bool forWriting = keep && QFileInfo(path).isWritable();
@@ -212,6 +219,7 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
             if (!db)
                 return s;
             s.opened = true;
+            db->heldFile(s.held);
             s.found = holdsDownload(*db, kLoggerTable, serialField, serial, issuedAt);
             if (!s.found)
                 s.error = db->lastError();
@@ -222,6 +230,8 @@ Search findMatchingRecord(const QString& path, qint32 loggerType, std::unique_pt
         appClock().sleepMs(10);
         search = searching.get();
     }
+    if (search.opened)
+        writable.judged(search.held);
     if (!search.opened) {
         Write_Log(QStringLiteral("Search could not open the file: %1").arg(engineErrorText(search.error)));
         Close_Multi_dB();

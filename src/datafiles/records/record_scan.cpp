@@ -577,6 +577,21 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
                            PromptIcon::Exclamation);
         return ListOutcome::LeftInPlace;
     }
+    // Only a logger file that is damaged is set aside: a file at a logger file's name that does not
+    // read as one stays where it is, said as what it is. Moved away, a second name would only take
+    // a name of another file (a document of the user's, say) into Bad Files, and a document given
+    // a logger file's name is no damage of a logger file.
+    switch (whatFoundDamagedIs(path, judged)) {
+    case FoundDamaged::LoggerFile: break;
+    case FoundDamaged::SecondName:
+        Write_Log(QStringLiteral("Not a logger file of one name, left in place: %1").arg(path));
+        showProgramMessage(dataFileReadFailureText(jet::makeError(jet::ErrorKind::Damaged, path), path), PromptIcon::Exclamation);
+        return ListOutcome::LeftInPlace;
+    case FoundDamaged::NotALoggerFile:
+        Write_Log(QStringLiteral("Not a logger file, left in place: %1").arg(path));
+        showProgramMessage(notALoggerFileText(path), PromptIcon::Exclamation);
+        return ListOutcome::LeftInPlace;
+    }
     // A file this user may not remove stays where it is, and nothing is made for it (no Bad Files
     // folder, no copy there): said as what it is.
     if (!fileModes::thisUserMayRemove(path)) {

@@ -2,15 +2,14 @@
 
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/data_file_names.h"
+#include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_schema.h"
 #include "datafiles/unfinished_file.h"
 #include "platform/clock.h"
-#include "platform/file_modes.h"
 #include "platform/jet/jet_database.h"
-#include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/jet/jet_lookup.h"
 #include "platform/prompt.h"
@@ -65,14 +64,9 @@ QString errorText(const jet::Error& e) { return e.description + QStringLiteral("
 // A logger file's box words in the interface language (English where the language file lacks them).
 QString fileWords(const char* key, const char* english) { return Language_Text_Or("LOGGER_FILE", key, english); }
 
-// Files are kept read-only between uses; writers make them writable first.
-void setReadOnly(const QString& path, bool readOnly)
-{
-    if (readOnly)
-        jet::markReadOnly(path);
-    else
-        fileModes::giveWriteBack(path);
-}
+// Files are kept read-only between uses; writers make them writable first, through the file
+// held (multichannel::WritableWhileRead), never by its name again.
+using multichannel::WritableWhileRead;
 
 std::optional<QString> passwordFor(int loggerType, int generation)
 {
@@ -252,7 +246,8 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         showProgramMessage(saveRefusedText(holdFailureText(hold.failure())), PromptIcon::Exclamation);
         return hold.failure();
     }
-    setReadOnly(path, false);
+    // Write through the file held, kept only by the file the download went into.
+    WritableWhileRead writable(path, WritableWhileRead::AtEnd::KeepWrite);
     connection().reset();
     // In place, in one transaction the update verifies before it commits.
     SafeUpdate update(path, QString(), *password);
@@ -295,6 +290,9 @@ SafeUpdateResult writeRecord(const QString& path, qint32 loggerType, WriteMode m
         freePages = db.freePageCount();
         return {};
     });
+    if (result.ok())
+        writable.judged(result.stored);
+    writable.end();
     if (!result.ok()) {
         // A link at the file's name, something beside it, or why the file could not be written.
         QString words = saveSurroundingsText(result);
@@ -452,11 +450,12 @@ bool Delete_Logger_Record(const QString& path, qint32 loggerType)
     const DataFileHold hold(path, {*password});
     if (!hold.ok())
         return fail(hold.failure().error);
-    setReadOnly(path, false);
+    WritableWhileRead writable(path, WritableWhileRead::AtEnd::KeepWrite);
     jet::Error error;
     connection() = jet::Database::open(path, *password, jet::OpenMode::ReadWrite, error);
     if (!connection())
         return fail(error);
+    writable.judged(*connection());
     std::unique_ptr<jet::Recordset> rs = connection()->openTable(kTableName);
     if (!rs)
         return fail(connection()->lastError());
@@ -557,12 +556,14 @@ bool Store_Logger_Download(const QString& dataFolder)
 
 namespace {
 
-bool finishWithoutDownload(const QString& path)
+// writable: the write the open gave the file, taken again (from the file it judged a logger file
+// by the read-only mark, from any other by its mode given back).
+bool finishWithoutDownload(WritableWhileRead& writable)
 {
     Close_Logger_Database();
     Raw_Log_Bytes.clear();
     Reader_Log_Bytes.clear();
-    setReadOnly(path, true);
+    writable.end();
     return false;
 }
 
@@ -618,7 +619,9 @@ std::optional<jet::Error> rowDamage(const std::function<jet::Value(const QString
 bool Open_Logger_File(const QString& path, qint64 recordNumber)
 {
     App_Config& config = appConfig();
-    setReadOnly(path, false);
+    // Write for as long as the open reads the file, taken again from the file held: the read-only
+    // mark only where the open judged it a single-trace logger file.
+    WritableWhileRead writable(path);
     config.Database_Busy = true;
     config.Data_From_File = true;
     Raw_Log_Bytes.clear();
@@ -635,6 +638,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
             continue;
         db = trial.open(*password, jet::OpenMode::ReadOnly, error);
         if (db) {
+            writable.judged(*db);
             // Older files keep bytes as characters, which only a one-to-one code page reads back.
             if (c.generation == 1 && !Is_Single_Byte_Code_Page()) {
                 showProgramMessage(resText(1572), PromptIcon::Exclamation);
@@ -661,19 +665,21 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
                                ? fileWords("NOT_READ", "Error Reading selected file") + lineBreaks(2) + dataFileErrorReason(error)
                                : besideIt,
                            PromptIcon::Exclamation);
-        return finishWithoutDownload(path);
+        return finishWithoutDownload(writable);
     }
     trial.end();
     if (!db) {
+        // No single-trace file: the write goes again before the multi-channel open, which gives
+        // and takes its own through the file it opens.
+        writable.end();
         OpenSelectedDbHandler handler = openSelectedHandler();
         const qint32 record = qint32(std::clamp<qint64>(recordNumber, 0, std::numeric_limits<qint32>::max()));
         const bool loaded = handler ? handler(path, record) : multichannel::Open_Selected_dB(path, record);
         if (!loaded)
-            return finishWithoutDownload(path);
+            return finishWithoutDownload(writable);
         Close_Logger_Database();
         Raw_Log_Bytes.clear();
         Reader_Log_Bytes.clear();
-        setReadOnly(path, true);
         return true;
     }
 
@@ -684,7 +690,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     std::unique_ptr<jet::Recordset> rs = db->openTable(kTableName);
     if (!rs || recordNumber < 1 || rs->recordCount() < recordNumber || !rs->moveTo(recordNumber - 1)) {
         rs.reset();
-        return finishWithoutDownload(path);
+        return finishWithoutDownload(writable);
     }
 
     // Record check: the columns the file's group holds, in the forms they were summed.
@@ -696,7 +702,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
                                    + QStringLiteral(" - 3265"),
                                PromptIcon::Exclamation);
             rs.reset();
-            return finishWithoutDownload(path);
+            return finishWithoutDownload(writable);
         }
     }
     auto value = [&](const QString& name) { return rs->field(name); };
@@ -707,7 +713,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
                                + QStringLiteral(" - ") + QString::number(damage->number),
                            PromptIcon::Exclamation);
         rs.reset();
-        return finishWithoutDownload(path);
+        return finishWithoutDownload(writable);
     }
     const qint32 stored = qint32(value(QStringLiteral("RecordSet_Checksum")).toInt());
     qint32 computed = Single_Trace_Record_Checksum(columns, value, false);
@@ -725,7 +731,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
         q.icon = PromptIcon::Exclamation;
         if (prompts().message(q) != PromptResult::Yes) {
             rs.reset();
-            return finishWithoutDownload(path);
+            return finishWithoutDownload(writable);
         }
     }
 
@@ -831,7 +837,7 @@ bool Open_Logger_File(const QString& path, qint64 recordNumber)
     rs.reset();
     Close_Logger_Database();
     config.Opened_File_Path = path;
-    setReadOnly(path, true);
+    writable.end();
     return true;
 }
 

@@ -1017,6 +1017,14 @@ FirstPage::FirstPage(const QString& path)
         m_page.clear();
 }
 
+FirstPage FirstPage::ofBytes(const QByteArray& page)
+{
+    FirstPage first;
+    if (page.size() >= kCipherPageSize)
+        first.m_page = page.left(kCipherPageSize);
+    return first;
+}
+
 bool FirstPage::mayFit(const QString& password) const
 {
     if (m_page.isEmpty())

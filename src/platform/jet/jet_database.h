@@ -254,9 +254,15 @@ private:
 class FirstPage {
 public:
     explicit FirstPage(const QString& path);
+    // The page as read through a descriptor of the very file judged (fewer bytes than a page:
+    // none that can be judged).
+    static FirstPage ofBytes(const QByteArray& page);
     bool mayFit(const QString& password) const;
+    // A whole page was read and can be judged.
+    bool judged() const { return !m_page.isEmpty(); }
 
 private:
+    FirstPage() = default;
     QByteArray m_page;
 };
 

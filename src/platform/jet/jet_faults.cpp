@@ -52,6 +52,13 @@ ExchangeHook& exchangeHook()
     return hook;
 }
 
+std::atomic<bool> g_hasNameTakingHook{false};
+NameTakingHook& nameTakingHook()
+{
+    static NameTakingHook hook;
+    return hook;
+}
+
 std::atomic<bool> g_hasCompactionStepHook{false};
 CompactionStepHook& compactionStepHook()
 {
@@ -127,6 +134,13 @@ void setExchangeHook(ExchangeHook hook)
     g_hasExchangeHook = bool(exchangeHook());
 }
 
+void setNameTakingHook(NameTakingHook hook)
+{
+    g_hasNameTakingHook = false;
+    nameTakingHook() = std::move(hook);
+    g_hasNameTakingHook = bool(nameTakingHook());
+}
+
 void setSidePathLookFails(const QString& path, int err) { arm(g_lookFault, path, err, !path.isEmpty() && err != 0); }
 void setReadFailsFor(const QString& path, int afterReads) { arm(g_readFault, path, afterReads, !path.isEmpty()); }
 void setSideFileOpenFails(const QString& path, int err) { arm(g_openFault, path, err, !path.isEmpty() && err != 0); }
@@ -169,6 +183,11 @@ void exchanging(const QString& name)
 {
     if (g_hasExchangeHook)
         exchangeHook()(name);
+}
+void takingName(const QString& name)
+{
+    if (g_hasNameTakingHook)
+        nameTakingHook()(name);
 }
 void journalJudged(const QString& journal)
 {

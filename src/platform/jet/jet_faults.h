@@ -72,6 +72,13 @@ void setJournalJudgedHook(JournalJudgedHook hook);
 using ExchangeHook = std::function<void(const QString& name)>;
 void setExchangeHook(ExchangeHook hook);
 
+// Called just before a move on a file system that has neither the rename's flags nor hard links
+// takes a name it found free (its rename just after the look, or its copy made exclusively at
+// that name), with that name (relative to the folder moved into where it is held): tests put a
+// file there at that last instant, as another process could.
+using NameTakingHook = std::function<void(const QString& name)>;
+void setNameTakingHook(NameTakingHook hook);
+
 // Every rename with flags (exchange, no-replace) fails with err, as a file system that takes
 // no flags answers (EINVAL on NFS, ENOENT or ENOSYS on some FUSE and SMB mounts); 0 lifts it.
 void setRenameFlagsRefused(int err);
@@ -130,6 +137,8 @@ bool journalCopyInMemoryRefused();
 qint64 checkTimeBound(qint64 bound);
 // Before a copy made is exchanged with the file at name.
 void exchanging(const QString& name);
+// Before a move without the rename's flags or hard links takes the name it found free.
+void takingName(const QString& name);
 // The errno a rename with flags is to fail with (0: none).
 int renameFlagsRefused();
 // The errno an exchange of two names is to fail with (0: none).

@@ -20,13 +20,20 @@
 // A lock file found there (an earlier release's, kept) stays. It is made exclusively, and a
 // lock file found there is taken only where its descriptor shows a regular file with one link
 // made by someone who could write or replace the data file (jet_side_files.h): a link, folder,
-// device or FIFO at that path is reported, not followed, and so is another user's file. A lock
-// held by a thread may be taken again by that thread (the save that holds it calls routines that
+// device or FIFO at that path is reported, not followed, and so is another user's file: only a
+// writer of the data file gets past a regular file with one link that another user who could not
+// write the file left there (his look or save killed while it held the file, an earlier release's
+// lock file), which the writer may not take away: he holds the second lock file
+// (".<name>.lock2", made and taken away as the lock's own is) and that user's file too where it
+// reads, and every holding that takes the lock's own file waits for a writer holding the second.
+// A lock held by a thread may be taken again by that thread (the save that holds it calls routines that
 // take it too), and by the helper threads it starts for its own work with a pass
 // (FileLock::Pass); any other thread of the same process waits like another process does.
 namespace kalvix::jet {
 
 QString lockPathOf(const QString& databaseFile);
+// The second lock file, which a writer holds beside another user's lock file that does not count.
+QString secondLockPathOf(const QString& databaseFile);
 
 class FileLock {
 public:

@@ -381,8 +381,6 @@ bool heldByAnotherSave(const QString& databaseFile)
 
 } // namespace
 
-bool markReadOnly(const QString& databaseFile) { return markReadOnly(databaseFile, fileModes::HeldFile(databaseFile)); }
-
 bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file)
 {
     if (sidePathAt(journalPathOf(databaseFile)) != SidePath::Absent || heldByAnotherSave(databaseFile))

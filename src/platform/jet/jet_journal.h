@@ -230,9 +230,8 @@ bool settleJournal(const QString& databaseFile, Error& error);
 // write it would take: while something stands at the file's journal name (a save cut short that
 // this open did not settle: another user's, whose maker is judged by whether he may write the
 // file, so that he, or an administrator, can still undo it by opening the file once), and while
-// another process's save holds the file's lock. False where the mark could not be given.
-bool markReadOnly(const QString& databaseFile);
-// The same, through the file held (the file a routine judged), whatever stands at its name now.
+// another process's save holds the file's lock. False where the mark could not be given. It goes
+// through the file held (the file a routine judged), whatever stands at its name now.
 bool markReadOnly(const QString& databaseFile, const fileModes::HeldFile& file);
 
 // What an open that tries the passwords of a set in turn (a reader does not know which one wrote

@@ -83,8 +83,8 @@ bool linksRefused(int err) { return err == EPERM || err == ENOTSUP || err == EOP
 // Moves from to to where nothing stands, on a file system without the rename's flags: as a hard
 // link made at to (which the system refuses where a file stands) and the old name removed while
 // it still leads to the file linked; where there are no hard links either, a plain rename just
-// after seeing that nothing stands there.
-int moveWithoutFlags(const At& from, const At& to)
+// after seeing that nothing stands there, or nothing (ENOTSUP) where the caller would rather copy.
+int moveWithoutFlags(const At& from, const At& to, WithoutSafeMove without)
 {
     if (hardLink(from, to) == 0) {
         struct stat linked {};
@@ -92,26 +92,31 @@ int moveWithoutFlags(const At& from, const At& to)
             removeIfNamed(from, linked);
         return 0;
     }
-    if (errno == EEXIST)
+    const int linkErr = errno;
+    if (linkErr == EEXIST)
         return EEXIST;
+    if (without == WithoutSafeMove::Refuse)
+        return linksRefused(linkErr) ? ENOTSUP : linkErr;
     if (exists(to))
         return EEXIST;
+    faults::detail::takingName(QFile::decodeName(to.name));
     return ::renameat(from.folder, from.c(), to.folder, to.c()) == 0 ? 0 : errno;
 }
 
-int renameEntryNoReplace(const At& from, const At& to)
+int renameEntryNoReplace(const At& from, const At& to, WithoutSafeMove without = WithoutSafeMove::LookThenRename)
 {
     if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0)
         return 0;
     const int err = errno;
-    return flagsRefused(err, from) ? moveWithoutFlags(from, to) : err;
+    return flagsRefused(err, from) ? moveWithoutFlags(from, to, without) : err;
 }
 
-int renameMadeEntryNoReplace(const At& from, const struct stat& made, const At& to)
+int renameMadeEntryNoReplace(const At& from, const struct stat& made, const At& to,
+                             WithoutSafeMove without = WithoutSafeMove::LookThenRename)
 {
     if (!namesFile(from, made))
         return ESTALE;
-    if (const int err = renameEntryNoReplace(from, to); err != 0)
+    if (const int err = renameEntryNoReplace(from, to, without); err != 0)
         return err;
     if (namesFile(to, made))
         return 0;
@@ -259,9 +264,9 @@ bool renameMadeEntryOver(const At& source, const struct stat& made, const At& ta
 
 int renameNoReplace(const QString& fromPath, const QString& toPath) { return renameEntryNoReplace(pathAt(fromPath), pathAt(toPath)); }
 
-int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to)
+int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to, WithoutSafeMove without)
 {
-    return renameEntryNoReplace(At{fromFolder, QFile::encodeName(from)}, At{toFolder, QFile::encodeName(to)});
+    return renameEntryNoReplace(At{fromFolder, QFile::encodeName(from)}, At{toFolder, QFile::encodeName(to)}, without);
 }
 
 int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, const QString& toPath)
@@ -269,9 +274,9 @@ int renameMadeFileNoReplace(const QString& fromPath, const struct stat& made, co
     return renameMadeEntryNoReplace(pathAt(fromPath), made, pathAt(toPath));
 }
 
-int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to)
+int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to, WithoutSafeMove without)
 {
-    return renameMadeEntryNoReplace(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)});
+    return renameMadeEntryNoReplace(At{folder, QFile::encodeName(from)}, made, At{folder, QFile::encodeName(to)}, without);
 }
 
 int flushMadeFile(const QString& path, const struct stat& made)

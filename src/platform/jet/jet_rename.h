@@ -11,23 +11,32 @@
 // SMB mounts) refuse its flags, answering EINVAL, ENOSYS, ENOTSUP or even ENOENT. There each
 // move falls back to a step that keeps the same guarantee: a hard link made where nothing stands
 // and the old name removed, or, where the share has no hard links either, a plain rename made
-// just after checking. The fault seam (jet_faults.h) makes each branch run in the tests. Each move
+// just after checking (or nothing, where the caller copies instead: WithoutSafeMove). The fault seam (jet_faults.h) makes each branch run in the tests. Each move
 // is also offered within folders held by their descriptors (the ...At forms: names relative to
 // those folders), so that a folder looked at is the folder moved into, whatever stands at its
 // name meanwhile.
 namespace kalvix::jet {
 
+// What a move does on a file system that has neither the rename's flag that refuses to replace
+// nor hard links: a plain rename just after seeing that nothing stands at the target, which
+// replaces a file another process puts there in between (LookThenRename); or nothing, ENOTSUP
+// (Refuse), for a caller that copies instead, into a file made exclusively at the target
+// (folderMoves: Archive and Bad Files).
+enum class WithoutSafeMove { LookThenRename, Refuse };
+
 // Moves from to to, never over a file that stands at to. 0, or the errno: EEXIST when something
 // stands at to.
 int renameNoReplace(const QString& from, const QString& to);
-int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to);
+int renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to,
+                      WithoutSafeMove without = WithoutSafeMove::LookThenRename);
 
 // Moves the file this program made at `from` (its identity `made`) to `to`, never over a file
 // that stands at `to`, and only while `from` still names that very file: 0; EEXIST when
 // something stands at `to`; ESTALE when `from` names another file, or none (what was moved is
 // moved back); or the errno of the move.
 int renameMadeFileNoReplace(const QString& from, const struct stat& made, const QString& to);
-int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to);
+int renameMadeFileNoReplaceAt(int folder, const QString& from, const struct stat& made, const QString& to,
+                              WithoutSafeMove without = WithoutSafeMove::LookThenRename);
 
 // Flushes the file this program made at path (its identity `made`), opened without following a
 // link or waiting on a FIFO: 0; ESTALE when path no longer names that file; or the errno.

@@ -8,6 +8,7 @@
 // both in group 65534).
 #include "journal_recovery_fixture.h"
 
+#include "datafiles/annotations/annotation_save.h"
 #include "datafiles/records/archive.h"
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"
@@ -19,8 +20,10 @@
 
 #include <QDateTime>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Inside the fixtures' namespace, not with using-directives: the tests are built in batches, and a
@@ -52,6 +55,7 @@ protected:
         return QDir(in).entryList({QStringLiteral(".*.creating*")}, QDir::Files | QDir::Hidden | QDir::System).join(' ');
     }
     void othersCommandCases();
+    void membersLockFileCases();
 };
 
 TEST_F(SharedFolderCommands, AnotherUsersCommandLeavesNothingBesideTheOwnersFile)
@@ -88,7 +92,8 @@ void SharedFolderCommands::othersCommandCases()
             SCOPED_TRACE(std::string(c.what) + (folderMode == 01777 ? ", anyone may write the folder" : ", its group may"));
             ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0644));
             if (c.damaged) {
-                ASSERT_NO_FATAL_FAILURE(writeAll(m_dataFile, "this logger file lost its pages"));
+                // Cut short: no whole number of pages.
+                ASSERT_TRUE(::truncate(QFile::encodeName(m_dataFile).constData(), QFileInfo(m_dataFile).size() - 100) == 0);
             }
             ASSERT_FALSE(QFile::exists(jet::lockPathOf(m_dataFile)));
             const QStringList before = entries();
@@ -111,6 +116,58 @@ void SharedFolderCommands::othersCommandCases()
             const QString saved = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(45800.0)); });
             EXPECT_TRUE(saved.endsWith(QStringLiteral("----\n-1"))) << "the owner's save is taken: " << saved.toStdString();
             EXPECT_TRUE(saved.contains(resText(862))) << saved.toStdString();
+        }
+    }
+}
+
+TEST_F(SharedFolderCommands, AMembersLeftoverLockFileKeepsNoSaveOfTheOwnersAway)
+{
+    KALVIX_AS_OTHER_USERS(m_dir.path(), membersLockFileCases)
+}
+
+// In a folder with the sticky bit, a member who may not write the owner's file left a lock file
+// beside it (his look at it killed while it held the file, or an earlier release's lock file),
+// which the owner may not remove: the owner's save is taken and stored all the same, and leaves
+// nothing of his beside the file; the member's file stays his.
+void SharedFolderCommands::membersLockFileCases()
+{
+    const QString lock = jet::lockPathOf(m_dataFile);
+    const struct {
+        const char* what;
+        std::function<QByteArray()> leave;   // run as the member
+    } leftovers[] = {
+        {"his look killed while it held the file",
+         [&] {
+             const pid_t pid = fork();
+             if (pid == 0) {
+                 jet::Error e;
+                 const auto held = jet::FileLock::acquire(m_dataFile, 0, e);
+                 ::raise(held ? SIGKILL : SIGTERM);
+             }
+             int status = 0;
+             ::waitpid(pid, &status, 0);
+             return QByteArray(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "killed holding" : "not held");
+         }},
+        {"an earlier release's lock file",
+         [&] {
+             QFile f(lock);
+             return QByteArray(f.open(QIODevice::NewOnly) ? "killed holding" : "not made");
+         }},
+    };
+    double issued = 45800.0;
+    for (const mode_t folderMode : {mode_t(01777), mode_t(03770)}) {
+        for (const auto& l : leftovers) {
+            SCOPED_TRACE(std::string(l.what) + (folderMode == 01777 ? ", anyone may write the folder" : ", its group may"));
+            ASSERT_NO_FATAL_FAILURE(share(folderMode, test::kUnknownUser, 0644));
+            QFile::remove(lock);
+            ASSERT_TRUE(as(test::kKnownUser, l.leave).endsWith(QStringLiteral("killed holding")));
+            ASSERT_EQ(QFileInfo(lock).ownerId(), test::kKnownUser);
+            const QStringList before = entries();
+            const QString saved = as(test::kUnknownUser, [&] { return QByteArray::number(saveButtonIssued(issued)); });
+            EXPECT_TRUE(saved.endsWith(QStringLiteral("----\n-1"))) << "the owner's save is taken: " << saved.toStdString();
+            EXPECT_TRUE(saved.contains(resText(862))) << saved.toStdString();
+            EXPECT_EQ(entries(), before) << "nothing of the owner's beside the file, the member's lock file his";
+            issued += 1.0;
         }
     }
 }
@@ -212,6 +269,74 @@ TEST_F(SharedFolderCommands, ASecondNameOfAnotherFileAtADataFilesNameKeepsItsMod
     ASSERT_TRUE(swapped);
     EXPECT_EQ(modeOf(notes), 0664) << "the second name put there gets nothing";
     EXPECT_EQ(modeOf(aside), 0444) << "the data file gets back the mode it had";
+}
+
+// A member of a group folder (2770) puts a second name of the owner's notes (not a logger file) at
+// the data file's name: no route that gives a logger file write or takes it (Open Record, the
+// listing, a save of a download into it, an annotation save of a download opened from it, or one
+// whose name is taken by the second name right after its download went in) gives the notes a
+// mode of a logger file's or leaves them any other than they had, whether they may be written or
+// not. The data file, kept aside meanwhile, is put back after each.
+TEST_F(SharedFolderCommands, EveryRouteLeavesASecondNameAtTheDataFilesNameItsMode)
+{
+    const QString notes = m_dir.path() + QStringLiteral("/notes.txt");
+    const QString aside = m_dir.path() + QStringLiteral("/aside.sdb");
+    ASSERT_NO_FATAL_FAILURE(writeAll(notes, "the owner's notes"));
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 02770), 0);
+    const auto secondNameAtTheName = [&] {
+        return ::rename(QFile::encodeName(m_dataFile).constData(), QFile::encodeName(aside).constData()) == 0
+            && ::link(QFile::encodeName(notes).constData(), QFile::encodeName(m_dataFile).constData()) == 0;
+    };
+    // A download of the data file opened, its annotations changed, as the graph holds them.
+    const auto annotationsChanged = [&] {
+        Release_Logger_Collections();
+        EXPECT_TRUE(Open_Selected_dB(m_dataFile, 1));
+        appConfig().Annotations_Changed = true;
+    };
+    const struct {
+        const char* route;
+        bool secondNameFirst;   // else the route puts it there itself, at the step it names
+        std::function<void()> run;
+    } routes[] = {
+        {"Open Record", true, [&] { EXPECT_FALSE(Open_Selected_dB(m_dataFile, 1)); }},
+        {"the listing", true, [&] { kalvix::records::Scan_Logger_Files(folder() + "/", 0.0, 200000.0); }},
+        {"a save of a download into it", true, [&] { EXPECT_EQ(saveButtonIssued(45900.0), 0); }},
+        {"an annotation save", false,
+         [&] {
+             annotationsChanged();
+             ASSERT_TRUE(secondNameAtTheName());
+             EXPECT_EQ(kalvix::annotations::Save_Changed_Annotations(), kalvix::annotations::AnnotationSaveOutcome::Failed);
+         }},
+        {"an annotation save whose name is taken once its download went in", false,
+         [&] {
+             annotationsChanged();
+             bool put = false;
+             setSafeUpdateStepHook([&](SafeUpdateStep at) {
+                 if (at == SafeUpdateStep::CleanedUp && !put)
+                     put = secondNameAtTheName();
+             });
+             kalvix::annotations::Save_Changed_Annotations();
+             setSafeUpdateStepHook({});
+             ASSERT_TRUE(put);
+         }},
+    };
+    for (const mode_t mode : {mode_t(0664), mode_t(0444)}) {
+        for (const auto& r : routes) {
+            SCOPED_TRACE(std::string(r.route) + ", the notes " + std::to_string(mode));
+            ASSERT_NO_FATAL_FAILURE(restore());
+            ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), mode), 0);
+            if (r.secondNameFirst) {
+                ASSERT_TRUE(secondNameAtTheName());
+            }
+            r.run();
+            Release_Logger_Collections();
+            EXPECT_EQ(modeOf(notes), int(mode));
+            EXPECT_EQ(readAll(notes), QByteArray("the owner's notes"));
+            ASSERT_TRUE(QFile::remove(m_dataFile));
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(m_dataFile).constData()), 0);
+        }
+    }
 }
 
 // Where a logger file that reads as damaged is moved into Bad Files (the delete question of a save

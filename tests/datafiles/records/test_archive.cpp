@@ -3,6 +3,7 @@
 #include "datafiles/safe_update.h"
 #include "platform/file_modes.h"
 #include "platform/folder_moves.h"
+#include "platform/jet/jet_faults.h"
 #include "support/other_processes.h"
 #include "support/rename_file_systems.h"
 #include "support/temp_data_root.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 using namespace kalvix::records;
 
@@ -145,6 +148,59 @@ TEST(ArchiveFiles, AnArchivedNameNeverReplacesWhatStandsThere)
         EXPECT_EQ(still, held) << "the copies archived first keep every byte";
         EXPECT_TRUE(Archive_Candidates(folder).isEmpty());
         EXPECT_TRUE(QDir(archive).entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A file another process puts at the name a move into Archive or Bad Files takes, at the last
+// instant before it takes it, is never replaced: on a share that can neither rename without
+// replacing nor link, the move copies into a file made exclusively at a free name, checks it and
+// only then removes the original (never a rename just after a look); on the others the rename or
+// link refuses the name. Both the file put there and the file moved keep every byte.
+TEST(ArchiveFiles, AMoveNeverReplacesAFilePutAtItsNameAtTheLastInstant)
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(14, 15, 2));
+    const struct {
+        const char* what;
+        QString name;   // in the folder moved into
+        std::function<QString(const QString& folder)> move;
+    } moves[] = {
+        {"Archive Files", "BACK__X__13122026_141502.SDB",
+         [&](const QString& folder) {
+             QList<ArchiveEntry> entries = Archive_Candidates(folder);
+             Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+             const ArchiveReport r = Archive_Files(folder, entries, now);
+             return r.archived.value(0, r.failed.join(' '));
+         }},
+        {"a damaged file set aside into Bad Files", "X.sdb",
+         [&](const QString& folder) { return kalvix::moveToFolder(folder + "/X.sdb", folder + "/Bad Files"); }},
+    };
+    for (const auto& fs : kalvix::test::kRenameFileSystems) {
+        for (const auto& m : moves) {
+            SCOPED_TRACE(std::string(fs.name) + ", " + m.what);
+            const kalvix::test::UseFileSystem onIt(fs);
+            kalvix::test::TempDataRoot root;
+            const QString folder = root.path() + "/Logger Files";
+            const QString into = folder + (QString(m.what).startsWith("Archive") ? "/Archive" : "/Bad Files");
+            QDir().mkpath(folder);
+            writeFile(folder + "/X.sdb", "seven downloads", now);
+            bool put = false;
+            kalvix::jet::faults::setNameTakingHook([&](const QString& name) {
+                if (!put && QFileInfo(name).fileName() == m.name) {
+                    writeFile(into + "/" + m.name, "put there meanwhile", now);
+                    put = true;
+                }
+            });
+            const QString moved = m.move(folder);
+            kalvix::jet::faults::setNameTakingHook({});
+            EXPECT_EQ(put, !fs.safePut()) << "the last instant is met where only a look and a rename were left";
+            EXPECT_EQ(moved, into + "/" + (put ? kalvix::folderMoves::numberedName(m.name, 2) : m.name));
+            EXPECT_EQ(contentOf(moved), "seven downloads");
+            if (put) {
+                EXPECT_EQ(contentOf(into + "/" + m.name), "put there meanwhile");
+            }
+            EXPECT_FALSE(QFileInfo::exists(folder + "/X.sdb"));
+            EXPECT_TRUE(QDir(into).entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
     }
 }
 

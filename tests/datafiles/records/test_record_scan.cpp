@@ -4,6 +4,7 @@
 #include "datafiles/unreadable_file.h"
 #include "records_fixture.h"
 #include "shell/strings.h"
+#include "support/file_bytes.h"
 #include "support/file_modes.h"
 #include "support/own_namespaces.h"
 #include "support/rename_file_systems.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
+#include <unistd.h>
 
 using namespace kalvix;
 using namespace kalvix::records;
@@ -267,21 +270,28 @@ TEST_F(ScanTest, AFileNoPasswordOpensIsSaidAndLeftInPlace)
     EXPECT_EQ(prompts.messages().last().text, unreadableDataFileText(file("QM340_p.sdb")));
 }
 
+// A logger file cut short (no whole number of pages), damaged: set aside as it is.
+void cutShort(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2 + 7));
+}
+
 // On a local disk and on shares whose rename takes no flags; a file set aside under the name of
 // one set aside before (in the same second) takes a free name beside it, and both are kept.
 TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
 {
     const double d = today();
     ASSERT_TRUE(writeDataFile(file("QM340_good.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
+    const QString damaged = root.path() + QStringLiteral("/damaged.sdb");
+    ASSERT_TRUE(writeDataFile(damaged, 6, 2, {singleTrace(6, 2, d - 3, d - 2, "J")}));
+    ASSERT_NO_FATAL_FAILURE(cutShort(damaged));
     QStringList setAside;
     for (const auto& fs : kalvix::test::kRenameFileSystems) {
         SCOPED_TRACE(fs.name);
         const kalvix::test::UseFileSystem onIt(fs);
-        {
-            QFile f(file("QM340_junk.sdb"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("this is not a database at all");
-        }
+        ASSERT_TRUE(QFile::copy(damaged, file("QM340_junk.sdb")));
         const QByteArray hash = File_Content_Hash(file("QM340_junk.sdb"));
         const qsizetype before = prompts.messages().size();
         const ScanResult r = scan(d - 30, d + 1);
@@ -301,6 +311,77 @@ TEST_F(ScanTest, DamagedFileIsMovedToBadFilesAndTheListRebuilt)
         EXPECT_TRUE(prompts.messageTexts().at(before).contains("Bad file will be moved to the following location:\n" + target));
         // The next listing finds nothing more to move.
         EXPECT_TRUE(scan(d - 30, d + 1).movedToBadFiles.isEmpty());
+    }
+}
+
+// Only a logger file that is damaged is set aside: a file at a logger file's name that does not
+// read as one (a second name of the user's notes, a text file, another program's database, a file
+// another program encrypted) stays where it is with every byte, said as what it is, never as a
+// damaged logger file; the files around it are listed.
+TEST_F(ScanTest, OnlyADamagedLoggerFileIsSetAsideAnyOtherFileIsSaidAsWhatItIs)
+{
+    const double d = today();
+    ASSERT_TRUE(writeDataFile(file("QM340_good.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "G")}));
+    const QString notes = root.path() + QStringLiteral("/notes.txt");
+    const QString at = file("QM340_x.sdb");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    QByteArray random(2 * 4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    const QString secondName = QStringLiteral("it has another name too (a hard link)");
+    const QString notALoggerFile = notALoggerFileText(at).section(QStringLiteral("\n\n"), 0, 0);
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        bool setAside;
+        QString says;
+    } cases[] = {
+        {"a second name of the user's notes",
+         [&] {
+             write(notes, "notes of the week\n");
+             ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         false, secondName},
+        {"a text file of this user's", [&] { write(at, "notes of the week\n"); }, false, notALoggerFile},
+        {"another program's database, not encrypted",
+         [&] { write(at, QByteArray("SQLite format 3", 16) + QByteArray(2 * 4096 - 16, '\0')); }, false, notALoggerFile},
+        {"a file another program encrypted", [&] { write(at, random); }, false, unreadableDataFileText(at)},
+        {"a logger file cut short",
+         [&] {
+             ASSERT_TRUE(writeDataFile(at, 6, 2, {singleTrace(6, 2, d - 3, d - 2, "C")}));
+             cutShort(at);
+         },
+         true, QStringLiteral("Bad file will be moved to the following location:")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(at);
+        QFile::remove(notes);
+        ASSERT_NO_FATAL_FAILURE(c.put());
+        const QByteArray bytes = File_Content_Hash(at);
+        const qsizetype before = prompts.messages().size();
+        const ScanResult r = scan(d - 30, d + 1);
+        const QString said = prompts.messageTexts().mid(before).join(QStringLiteral("\n----\n"));
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        EXPECT_EQ(rowsOf(r, "QM340_good.sdb").size(), 1);
+        if (c.setAside) {
+            ASSERT_EQ(r.movedToBadFiles.size(), 1);
+            EXPECT_EQ(File_Content_Hash(r.movedToBadFiles.first()), bytes);
+            EXPECT_FALSE(QFileInfo::exists(at));
+            continue;
+        }
+        for (const char* damaged : {"logger file is damaged", "it is damaged"})
+            EXPECT_FALSE(said.contains(QLatin1String(damaged))) << said.toStdString();
+        EXPECT_TRUE(r.movedToBadFiles.isEmpty());
+        EXPECT_EQ(r.leftInPlace, QStringList{at});
+        EXPECT_EQ(File_Content_Hash(at), bytes) << "left where it is, with every byte";
+        if (QFileInfo::exists(notes)) {
+            EXPECT_EQ(test::readAll(notes), QByteArray("notes of the week\n"));
+        }
     }
 }
 
@@ -391,10 +472,8 @@ TEST_F(ScanTest, BadFileUnderAPathHoldingBadIsLeftAndEndsTheScan)
 TEST_F(ScanTest, BadFileStaysWhenItsCopyCannotBeMade)
 {
     const double d = today();
-    QFile f(file("X.sdb"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(5000, 'z'));
-    f.close();
+    ASSERT_TRUE(writeDataFile(file("X.sdb"), 6, 2, {singleTrace(6, 2, d - 3, d - 2, "X")}));
+    ASSERT_NO_FATAL_FAILURE(cutShort(file("X.sdb")));
     // "Bad Files" cannot be created: a plain file holds its name.
     QFile blocker(appConfig().Logger_File_Path + "/Bad Files");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -39,8 +39,8 @@ class ScanFolderTest : public RecordsFixture {};
 
 // A folder with a file of every family and generation, beside a file that is no database, a
 // truncated one, one whose password is unknown and a read-only one: each data file gives its
-// row with the type and generation its password stands for, the damaged ones go to "Bad Files"
-// and the rest stay where they are.
+// row with the type and generation its password stands for, the damaged logger file goes to
+// "Bad Files" and the rest stay where they are (a file that is no logger file among them).
 TEST_F(ScanFolderTest, EveryFamilyAndGenerationAmongDamagedAndForeignFiles)
 {
     const double d = today();
@@ -56,6 +56,12 @@ TEST_F(ScanFolderTest, EveryFamilyAndGenerationAmongDamagedAndForeignFiles)
         junk.write("no database here");
     }
     ASSERT_TRUE(stampedNow(folder + "X_junk.sdb"));
+    ASSERT_TRUE(writeDataFile(folder + "X_cut.sdb", 6, 2, {singleTrace(6, 2, d - 3, d - 2, "C")}));
+    {
+        QFile cut(folder + "X_cut.sdb");
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.resize(cut.size() / 2 + 7));
+    }
     DataFilePasswordTable other;
     other.insert(6, 2, QStringLiteral("not one of ours"));
     setDataFilePasswords(&other);
@@ -67,7 +73,8 @@ TEST_F(ScanFolderTest, EveryFamilyAndGenerationAmongDamagedAndForeignFiles)
     const ScanResult r = Scan_Logger_Files(folder, d - 30, d + 1);
     EXPECT_FALSE(r.gaveUp);
     ASSERT_EQ(r.movedToBadFiles.size(), 1);
-    EXPECT_TRUE(r.movedToBadFiles.first().endsWith("___X_junk.sdb"));
+    EXPECT_TRUE(r.movedToBadFiles.first().endsWith("___X_cut.sdb"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "X_junk.sdb"));
     EXPECT_TRUE(QFileInfo::exists(folder + "Y_unknown.sdb"));
     EXPECT_TRUE(QFileInfo::exists(folder + "Z_readonly.sdb"));
 

@@ -8,7 +8,10 @@
 #include "platform/jet/jet_faults.h"
 #include "support/own_namespaces.h"
 
+#include <functional>
+#include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kalvix;
@@ -85,6 +88,42 @@ TEST_F(SingleTraceRefusals, EveryFailedSaveSaysInOneBoxThatTheDownloadIsStillOpe
         }
         EXPECT_FALSE(told[0].contains(dataFileErrorReason(jet::makeError(jet::ErrorKind::Damaged, {})))) << told[0].toStdString();
         EXPECT_EQ(test::readAll(m_path), QByteArray("notes of the week\n"));
+    }
+}
+
+// A member of a group folder (2770) puts a second name of the owner's notes at the logger file's
+// name: neither a save into it nor Open Record gives the notes a mode of a logger file's, or
+// leaves them any other than they had, whether they may be written or not.
+TEST_F(SingleTraceRefusals, ASecondNameAtTheLoggerFilesNameKeepsItsMode)
+{
+    const QString notes = dir.path() + QStringLiteral("/notes.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notes of the week\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    const struct {
+        const char* route;
+        std::function<bool()> run;
+    } routes[] = {
+        {"a save into it", [&] { return save(); }},
+        {"Open Record", [&] { return Open_Logger_File(m_path, 1); }},
+    };
+    for (const mode_t mode : {mode_t(0664), mode_t(0444)}) {
+        for (const auto& r : routes) {
+            SCOPED_TRACE(std::string(r.route) + ", the notes " + std::to_string(mode));
+            ASSERT_NO_FATAL_FAILURE(restore());
+            ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), mode), 0);
+            ASSERT_TRUE(QFile::remove(m_path));
+            ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(m_path).constData()), 0);
+            makeDownload(kType, 46399.0, 100);
+            EXPECT_FALSE(r.run());
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(test::readAll(notes), QByteArray("notes of the week\n"));
+        }
     }
 }
 
