@@ -1,5 +1,6 @@
 #include "datafiles/safe_update.h"
 
+#include "datafiles/data_file_words.h"
 #include "platform/file_modes.h"
 #include "platform/folder_moves.h"
 #include "platform/jet/jet_compact.h"

@@ -1,5 +1,6 @@
 #include "datafiles/records/record_scan.h"
 
+#include "datafiles/data_file_words.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"

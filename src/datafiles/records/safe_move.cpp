@@ -1,10 +1,10 @@
 #include "datafiles/records/safe_move.h"
 
+#include "datafiles/data_file_words.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_side_files.h"
-#include "datafiles/safe_update.h"
 #include "platform/system_error_text.h"
 #include "shell/language_text.h"
 
