@@ -1,6 +1,7 @@
 #include "datafiles/safe_update.h"
 
 #include "datafiles/data_file_words.h"
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/folder_moves.h"
 #include "platform/jet/jet_compact.h"
@@ -97,14 +98,6 @@ jet::Error replacedError(const QString& dataFile)
     return e;
 }
 
-// path names the regular file st is of (never through a link).
-bool namesFile(const QString& path, const struct stat& st)
-{
-    struct stat now {};
-    return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev
-        && now.st_ino == st.st_ino;
-}
-
 // Errors of an open that stopped at what lies beside the file (the journal, the lock, a link)
 // before anything was changed.
 bool isSurroundingsError(jet::ErrorKind k) { return jet::besideTheFile(k); }
@@ -166,7 +159,7 @@ private:
 // its hidden name where it could not be moved; "" where no such file lies there.
 QString keepSetAside(const QString& dataFile, const QString& aside, const struct stat* file = nullptr)
 {
-    if (file ? !namesFile(aside, *file) : jet::sidePathAt(aside) != jet::SidePath::File)
+    if (file ? !fileIdentity::namesFile(aside, *file) : jet::sidePathAt(aside) != jet::SidePath::File)
         return QString();
     const QString moved = moveToFolder(aside, badFilesFolderOf(dataFile), QFileInfo(dataFile).fileName());
     Write_Log(QStringLiteral("Data file set aside while a copy was to take its place kept: %1 -> %2")
@@ -501,7 +494,7 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
     }
     if (err == 0 && judged) {
         // Another file put at the name between the look and the move goes back where it was.
-        if (!fileModes::HeldFile(held.pathOf(*chosen)).isFile(*judged)) {
+        if (!fileIdentity::namesFile(held.pathOf(*chosen), *judged)) {
             const int back = jet::renameNoReplaceAt(held.fd(), *chosen, AT_FDCWD, file);
             Write_Log(QStringLiteral("Another file at %1 than the one judged, %2: %3")
                           .arg(file, back == 0 ? QStringLiteral("put back") : QStringLiteral("left"), held.pathOf(*chosen)));
@@ -522,7 +515,7 @@ QString moveToFolder(const QString& file, const QString& folder, const QString& 
             renamed = copy.rename(*chosen);
         if (renamed != folderMoves::CopyIntoFolder::Renamed::Done)
             return QString();
-        if ((judged && !namesFile(file, *judged)) || !QFile::remove(file)) {
+        if ((judged && !fileIdentity::namesFile(file, *judged)) || !QFile::remove(file)) {
             copy.withdraw();
             return QString();
         }
@@ -899,7 +892,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
         judged = st;
     const auto notJudged = [&](jet::Database& db) {
         struct stat st {};
-        return judged && (!db.heldFile(st) || st.st_dev != judged->st_dev || st.st_ino != judged->st_ino);
+        return judged && (!db.heldFile(st) || !fileIdentity::sameFile(st, *judged));
     };
     const auto replacedSinceJudged = [&] {
         Write_Log(QStringLiteral("Data file replaced at its name after its search, nothing saved: %1").arg(m_dataFile));
@@ -959,7 +952,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // The copy is opened again by its name: only while that name still leads to the very file
     // made above (a link or another file put there meanwhile is refused, not followed).
-    const auto stillTheCopy = [&] { return namesFile(replacement, made); };
+    const auto stillTheCopy = [&] { return fileIdentity::namesFile(replacement, made); };
     const auto notTheCopy = [&] {
         result.obstacle = replacement;
         return fail(SafeUpdateFailure::Obstacle,
@@ -1050,7 +1043,7 @@ SafeUpdateResult SafeUpdate::run(const Edit& edit)
 
     // 6. Cleanup.
     cleanUp();
-    return toldAsItStands(namesFile(m_dataFile, made));
+    return toldAsItStands(fileIdentity::namesFile(m_dataFile, made));
 }
 
 } // namespace kalvix

@@ -1,5 +1,6 @@
 #include "platform/folder_moves.h"
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_rename.h"
 #include "platform/jet/jet_types.h"
@@ -107,8 +108,7 @@ CopyIntoFolder::~CopyIntoFolder()
 // Only the file made goes: whatever another user put at its name meanwhile stays.
 void CopyIntoFolder::removeIfMade(const QString& name) const
 {
-    struct stat now {};
-    if (m_folder.look(name, &now) == 0 && now.st_dev == m_made.st_dev && now.st_ino == m_made.st_ino)
+    if (fileIdentity::namesFileAt(m_folder.fd(), native(name).constData(), m_made, fileIdentity::Entry::Any))
         ::unlinkat(m_folder.fd(), native(name).constData(), 0);
 }
 

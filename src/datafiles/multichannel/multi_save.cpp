@@ -12,6 +12,7 @@
 #include "datafiles/unfinished_file.h"
 #include "datafiles/storable_readings.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
 #include "platform/jet/jet_new_file.h"
@@ -608,7 +609,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         if (moved.isEmpty()) {
             // Another file at the name than the one found damaged: it is left as it is, and the
             // download is not saved over it.
-            if (!fileModes::HeldFile(dataFile).isFile(judged)) {
+            if (!fileIdentity::namesFile(dataFile, judged)) {
                 Write_Log(QStringLiteral("Another file at the name than the one found damaged, kept: %1").arg(dataFile));
                 showProgramMessage(saveRefusedText(replacedWhileSavedText(dataFile, false)), PromptIcon::Exclamation);
                 return 0;

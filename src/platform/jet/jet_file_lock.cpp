@@ -1,5 +1,6 @@
 #include "platform/jet/jet_file_lock.h"
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_side_files.h"
 
 #include <QFile>
@@ -140,8 +141,7 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
     }
     // The lock counts only while the path still names the file locked (nothing of ours removes
     // it, but a person or a sync tool might have replaced it meanwhile).
-    struct stat now {};
-    if (::lstat(native.constData(), &now) != 0 || now.st_dev != opened.st.st_dev || now.st_ino != opened.st.st_ino) {
+    if (!fileIdentity::namesFile(native.constData(), opened.st, fileIdentity::Entry::Any)) {
         ::close(fd);
         return Attempt::Busy;
     }
@@ -256,11 +256,9 @@ FileLock::~FileLock()
     // only while its name still leads to the file held: whoever waits for it finds the file it
     // locked no longer named, and locks a file of that name anew (tryLock).
     if (it->made) {
-        struct stat mine {};
-        struct stat named {};
         const QByteArray path = QFile::encodeName(m_key);
-        if (::fstat(it->fd, &mine) == 0 && ::lstat(path.constData(), &named) == 0 && mine.st_dev == named.st_dev
-            && mine.st_ino == named.st_ino)
+        const auto mine = fileIdentity::idOf(it->fd);
+        if (mine && fileIdentity::namesFile(path.constData(), *mine, fileIdentity::Entry::Any))
             ::unlink(path.constData());
     }
     ::flock(it->fd, LOCK_UN);

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_journal.h"
 
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
@@ -596,9 +597,7 @@ void JournalSettlement::settle(const QString& password, const CheckAsItLies& che
         // The engine's own unfinished header beside a file that reads whole: it goes, as long as
         // the file judged is what stands there.
         closeCopy();
-        struct stat now {};
-        if (::lstat(QFile::encodeName(journal).constData(), &now) == 0 && now.st_dev == judged.stat().st_dev
-            && now.st_ino == judged.stat().st_ino) {
+        if (fileIdentity::namesFile(journal, judged.stat(), fileIdentity::Entry::Any)) {
             removeSideFile(journal);
             removeOwnMark(databaseFile);
         }
