@@ -1,7 +1,7 @@
 #include "datafiles/data_file_words.h"
 #include "datafiles/data_file_words_parts.h"
 
-#include "datafiles/safe_update.h"
+#include "datafiles/data_folders.h"
 #include "platform/jet/jet_journal_format.h"
 #include "shell/language_text.h"
 

@@ -1,6 +1,7 @@
 #include "datafiles/unfinished_file.h"
 
-#include "datafiles/safe_update.h"
+#include "datafiles/data_file_moves.h"
+#include "datafiles/data_folders.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal.h"

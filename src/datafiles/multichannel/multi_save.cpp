@@ -1,8 +1,10 @@
 #include "datafiles/multichannel/multi_save.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_moves.h"
 #include "datafiles/data_file_names.h"
 #include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"

@@ -1,5 +1,6 @@
 #include "datafiles/records/archive.h"
 
+#include "datafiles/data_file_moves.h"
 #include "datafiles/data_file_words.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/record_scan.h"

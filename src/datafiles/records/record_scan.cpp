@@ -1,6 +1,8 @@
 #include "datafiles/records/record_scan.h"
 
+#include "datafiles/data_file_moves.h"
 #include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"

@@ -3,6 +3,7 @@
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/data_file_names.h"
 #include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
