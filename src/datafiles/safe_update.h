@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/safe_update_result.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
@@ -88,46 +89,6 @@ inline constexpr double kCompactionShare = 0.25;
 // True when a file of this many pages, this many of them free, is due for compaction.
 bool compactionDue(qint64 pages, qint64 freePages);
 
-// Where an update failed.
-enum class SafeUpdateFailure {
-    None,
-    NoDataFile,          // the data file does not exist (nothing to update)
-    WorkingCopy,         // the new file could not be made (folder)
-    Open,                // the data file does not open with the password
-    Edit,                // the edit failed: nothing of it reached the data file
-    Compact,             // compaction failed (disk full...)
-    Verify,              // the edited file failed its checks
-    Replace,             // the rename over the data file failed
-    Busy,                // another save held the data file all the wait
-    Obstacle,            // something other than a regular file of ours stands at a side path, or
-                         // (error FileReplaced) the data file's name no longer leads to the file
-                         // the update copied or holds: nothing stands in its place, and what
-                         // stands at the name is left as it is
-};
-
-struct SafeUpdateResult {
-    SafeUpdateFailure failure = SafeUpdateFailure::None;
-    jet::Error error;    // the engine's error of the failed step, where there was one
-    QString obstacle;    // the path, for Obstacle
-    // A stored download whose last flush (the folder's) failed: it is in the file, but a power
-    // cut might still take it back.
-    bool confirmed = true;
-    // Busy: the engine's own lock on the file was held (a reader, or a writer that is no save
-    // of ours), not the lock of another save.
-    bool heldByAnotherConnection = false;
-    // Obstacle (FileReplaced): the download went into the file the update held, but by the time
-    // the update ended another file stood at the name, which does not hold it.
-    bool savedUnnamed = false;
-    // Obstacle (FileReplaced), where the file system cannot exchange and another file took the
-    // name while the file the update held stood aside: where that file lies now (moved into Bad
-    // Files, or at its hidden name where it could not be), whole.
-    QString keptAt;
-    // ok(): the file the download went into (its device and inode: the file held, or the copy put
-    // in its place), for what is done to it afterwards through that file alone (its read-only mark).
-    struct stat stored {};
-    bool ok() const { return failure == SafeUpdateFailure::None; }
-};
-
 // The exclusive hold of one data file for a whole save (see above). Taken again by the same
 // thread at no cost, so every routine of a save may take it. Given the file's password (or the
 // passwords it may have, tried in turn), a journal beside the file is judged and settled at once (the save's own opens may run on helper
@@ -191,99 +152,6 @@ T awaitServingEvents(std::future<T>& work)
     return work.get();
 }
 
-// The path an obstacle or journal error names ("" when it names none).
-QString obstaclePathOf(const jet::Error& error);
-// The words for a save that failed for what lies around the data file rather than in it (in
-// use by another save or another program, an obstacle at a side path or a disk error looking at
-// one, a journal that could not be moved aside, too many files open, no /proc); "" for every
-// other result.
-QString saveSurroundingsText(const SafeUpdateResult& result);
-// The words for a save that found the data file's name leading to another file than the one it
-// copied or held (a backup restored there meanwhile, say): that the file was replaced, and that
-// nothing was saved (the file at the name left as it is) or, where the download went into the
-// file held before the name changed (savedUnnamed), that the file at the name does not hold it;
-// either way that the download is still open, to save again; and where the file held was kept
-// elsewhere (keptAt), where it lies.
-QString replacedWhileSavedText(const QString& dataFile, bool savedUnnamed, const QString& keptAt = {});
-// The words for a data file that could not be held for a save (DataFileHold::failure()): those
-// of its surroundings, else that the save failed, why, and the path it failed at.
-QString holdFailureText(const SafeUpdateResult& failure);
-// The words for a save stopped at a path it makes or writes beside the data file (a new file's
-// hidden name, a copy, a lock), naming path: something other than a file of the program's stands
-// there (NotAFile; at the data file's own name, as saveAtDataFileNameText says), it could not be
-// looked at or written (Io), too many files are open (TooManyFiles), the system offers no path to
-// a file made (NoDescriptorPaths); "" for any other error.
-QString savePathFailureText(const jet::Error& error, const QString& path);
-// The same for the first save's making of a new data file (the path named is the one the error
-// names, else the hidden name the file is made under; the logger file's name taken meanwhile,
-// AlreadyExists, as newFileNameTakenText says).
-QString newFileFailureText(const jet::Error& error, const QString& dataFile);
-// The same for a data file that could not be opened (an obstacle, a journal that could not be
-// judged, rolled back or moved aside, another save holding it all the wait, no /proc); "" for
-// every other error.
-QString dataFileOpenFailureText(const jet::Error& error, const QString& dataFile);
-// The words for a stored file that could not be read (Open Record): what dataFileOpenFailureText
-// says, or that the file is damaged or gone, or that a read failed, naming the file; "" for a
-// file no password opens and no error at all.
-QString dataFileReadFailureText(const jet::Error& error, const QString& dataFile);
-// A journal not the file's last save's that could not be moved aside.
-QString journalInTheWayText(const QString& journal);
-// The words for a journal that stopped an open or a save (JournalInTheWay, JournalUnreadable,
-// JournalReadOnly, JournalNoAccess, JournalUndecided, JournalSealFails, JournalDamaged,
-// JournalCheckUnfinished, JournalNoRoom, JournalChanged, JournalForeign), naming path; "" for any
-// other error. None of them tells the user to move or remove a journal that may be the file's own
-// way back.
-QString journalFailureText(const jet::Error& error, const QString& path);
-// The words of a journal that decides nothing, beside a file opened read-only as it lies: another
-// user who may not write the data file put it there (its path and owner, that the file is
-// untouched, and what the file's owner can do), its maker cannot be told (no advice that would
-// part the file from it), or it has a second name (the user's own journal: that the name keeps
-// a save cut short from being undone, and that its removal lets it be; another user's file: that
-// it is none of the file's, and what can be done).
-QString foreignJournalText(const QString& journal, jet::SideFileMaker maker);
-// The same where a save (or a write) was refused beside it: nothing is said of how the file
-// opens, which the file decides (it may not read without the journal).
-QString foreignJournalRefusalText(const QString& journal, jet::SideFileMaker maker);
-// The words of a link standing at a logger file's name (or names, one a line: "these names"),
-// which the program neither lists nor opens.
-QString linkNotOpenedText(const QString& link);
-// The words of a save that found a link at the logger file's name (pointing at a file or at
-// nothing): nothing was saved, whose link it is, that the download is still open, and what the
-// user can do.
-QString saveOntoLinkText(const QString& link);
-// The words of a save that met something other than a logger file at the logger file's own name
-// (a link, folder, FIFO, device), made from what stands there now: that thing named, or that it
-// stood there only for a moment (the file is back, or nothing stands there), or a link's words.
-QString saveAtDataFileNameText(const QString& dataFile);
-// The same for a first save whose new file was made, but found the logger file's name taken when
-// it was to be named: another file put there meanwhile (with its owner), or what saveAtDataFileNameText says.
-QString newFileNameTakenText(const QString& dataFile);
-// The words of a save whose open of the data file was refused: a link standing at the file's name
-// now, what stands there where the open met no file, that the system offers no /proc, or what
-// dataFileOpenFailureText says.
-QString saveOpenFailureText(const jet::Error& error, const QString& dataFile);
-// The words of an open that met something other than a file at the logger file's name, from what
-// stands there now (a link's words; what it is; that a file stands there again; that it is gone).
-QString openAtDataFileNameText(const QString& dataFile);
-// The words of a save that was refused, ending with the download's being still open (unless they
-// say so already).
-QString saveRefusedText(const QString& words);
-// A logger file that is no longer there, naming it.
-QString fileGoneText(const QString& dataFile);
-// Why a data file could not be read or written, in one sentence of the interface language (the
-// engine's own words go to the log): no room, a disk error, no access, damage, no password, in
-// use, gone, or an unexpected error by its number.
-QString dataFileErrorReason(const jet::Error& error);
-// An error the program found itself (a download it cannot store), already in the interface
-// language: its number, 0, is no engine error's, and dataFileErrorReason() says its words.
-jet::Error ownWordsError(const QString& words);
-// The words of a save stopped by a file the program did not make (another user's, or one with a
-// second name) at a name it makes beside the logger file dataFile: whose it is, and what can be done.
-QString sideFileTakenText(const QString& path, const QString& dataFile);
-// What the user is told of a journal rolled back or set aside.
-QString journalNoticeText(jet::JournalNotice notice, const QString& dataFile, const QString& movedTo);
-// The words of a stored download whose last flush failed ("Data Saved" is not said then).
-QString savedUnconfirmedText(const QString& dataFile);
 
 // What the program does around the journal of a data file (see jet_journal.h): a journal that
 // is not the file's last save's is moved into the "Bad Files" folder unapplied, the user is
@@ -376,42 +244,6 @@ SafeUpdateResult compactAfterSave(const QString& dataFile, const QString& passwo
 // diagnostic log.
 int recoverLeftovers(const QString& dataFile, const QString& workingCopy, const QString& password,
                      const QString& badFilesFolder);
-
-// True when path is a folder itself, not a link to one.
-bool isRealFolder(const QString& path);
-
-// The data files ("*.SDB", any case, hidden ones too) lying in folder, e.g. what interrupted
-// saves left in a "Temp" folder; none when a link stands in the folder's place. Read in one pass without compiling a name pattern: most saves
-// find the folder empty, and should learn that at once.
-QStringList dataFilesIn(const QString& folder);
-
-// The "Bad Files" folder of the logger folder that holds dataFile.
-QString badFilesFolderOf(const QString& dataFile);
-
-// Readies a folder the program moves a user's files into (Bad Files, Archive): made where missing,
-// so that it is fit (fileModes::makeFolderForMoves), and judged (fileModes::judgeFolderForMoves).
-// Every move into such a folder asks this first, and moves nothing into one that is not fit: the
-// file stays where it is.
-fileModes::FolderForMoves readyFolderForMoves(const QString& folder);
-// The words for a folder that is not fit to take a file moved into it: which folder, whose it is,
-// that nothing was moved, and what the user can do; "" for a fit or missing folder.
-QString folderForMovesText(const fileModes::FolderForMoves& found, const QString& folder);
-QString folderForMovesText(const QString& folder);
-
-// Moves a file into folder (made when missing) under its own name (or asName), or, where that
-// name is taken, the next free one of its kind ("_2", "_3"... before its extension, as Archive
-// numbers them). Where judged is given, only that file (its device and inode) is moved: where the
-// name leads to another file (or none), nothing is; one put at the name between the look and the
-// move is put back. The moved file's path, or "" when it could not be moved (into a folder that is
-// not fit, see readyFolderForMoves; a link or anything but a folder in the folder's place is never
-// followed).
-QString moveToFolder(const QString& file, const QString& folder, const QString& asName = {}, const struct stat* judged = nullptr);
-
-// After a damaged data file was moved away (to movedFile): the journal that lay beside it goes
-// with it, unapplied, named as movedFile's journal, and the user is told where (a new file made
-// in its place must not meet it). The journal's new path, or "" when there was none or it could
-// not be moved.
-QString moveJournalAlong(const QString& dataFile, const QString& movedFile);
 
 // True when the file opens with the password, passes the structural check and its
 // "Logger_Table" opens (dataFileSoundness() is Sound).

@@ -1,5 +1,7 @@
 #include "datafiles/unfinished_file.h"
 
+#include "datafiles/data_file_moves.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/safe_update.h"
 #include "platform/file_modes.h"

@@ -1,5 +1,7 @@
 #include "platform/file_modes.h"
 
+#include "platform/file_identity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -320,7 +322,7 @@ HeldFile::~HeldFile()
         ::close(m_fd);
 }
 
-bool HeldFile::isFile(const struct stat& st) const { return ok() && st.st_dev == m_st.st_dev && st.st_ino == m_st.st_ino; }
+bool HeldFile::isFile(const struct stat& st) const { return ok() && fileIdentity::sameFile(st, m_st); }
 
 int HeldFile::mode() const
 {
@@ -336,8 +338,7 @@ bool HeldFile::set(mode_t mode) const
 {
     // Only while the descriptor's own path leads to the file held (no /proc: nothing is changed).
     const QByteArray own = ownPath();
-    struct stat reached {};
-    if (!ok() || ::stat(own.constData(), &reached) != 0 || !isFile(reached))
+    if (!ok() || !fileIdentity::ownPathLeadsTo(own.constData(), m_st))
         return false;
     return ::chmod(own.constData(), mode & 07777) == 0;
 }

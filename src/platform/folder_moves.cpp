@@ -1,5 +1,6 @@
 #include "platform/folder_moves.h"
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_rename.h"
 #include "platform/jet/jet_types.h"
@@ -153,8 +154,7 @@ CopyIntoFolder::~CopyIntoFolder()
 void CopyIntoFolder::removeIfMade(const QString& name, const struct stat* file) const
 {
     const struct stat& made = file ? *file : m_made;
-    struct stat now {};
-    if (m_folder.look(name, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+    if (fileIdentity::namesFileAt(m_folder.fd(), native(name).constData(), made, fileIdentity::Entry::Any))
         ::unlinkat(m_folder.fd(), native(name).constData(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/held_folder.h"
 
+#include "platform/file_identity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,11 +26,9 @@ QString HeldFolder::pathOf(const QString& name) const { return m_path + QLatin1C
 
 bool HeldFolder::standsAtItsName() const
 {
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(m_folder, &held) == 0
-        && ::fstatat(m_parent, QFile::encodeName(m_name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode)
-        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    const auto held = fileIdentity::idOf(m_folder);
+    return held
+        && fileIdentity::namesFileAt(m_parent, QFile::encodeName(m_name).constData(), *held, fileIdentity::Entry::Folder);
 }
 
 QString HeldFolder::whereNow() const
@@ -43,10 +43,8 @@ QString HeldFolder::whereNow() const
     if (n <= 0 || n >= now.size() || now[0] != '/')
         return QString();
     now.truncate(n);
-    struct stat held {};
-    struct stat there {};
-    if (::fstat(m_folder, &held) != 0 || ::lstat(now.constData(), &there) != 0 || held.st_dev != there.st_dev
-        || held.st_ino != there.st_ino)
+    const auto held = fileIdentity::idOf(m_folder);
+    if (!held || !fileIdentity::namesFile(now.constData(), *held, fileIdentity::Entry::Any))
         return QString();
     return QFile::decodeName(now);
 }

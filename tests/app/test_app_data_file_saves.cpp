@@ -3,6 +3,7 @@
 // notice), a journal of an earlier save (set aside unapplied, and the user told), and the crash
 // journal of a save cut short (rolled back, and the user told).
 #include "app/button_read_wiring.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/open_records.h"
 #include "datafiles/safe_update.h"

@@ -5,9 +5,9 @@
 // never the engine's English, nor a routine's name, nor a second box after the first.
 #include "app/button_read_wiring.h"
 #include "app/user_hand.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/multichannel/multi_save.h"
 #include "datafiles/records/archive.h"
-#include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_journal_format.h"

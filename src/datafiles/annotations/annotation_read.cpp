@@ -1,11 +1,11 @@
 #include "datafiles/annotations/annotation_read.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"
 #include "datafiles/multichannel/multi_schema.h"
-#include "datafiles/safe_update.h"
 #include "platform/clock.h"
 #include "platform/jet/jet_database.h"
 #include "shell/log.h"

@@ -1,6 +1,9 @@
 #include "datafiles/annotations/annotation_save.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_moves.h"
+#include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"

@@ -1,6 +1,7 @@
 #include "datafiles/multichannel/multi_open.h"
 
 #include "datafiles/annotations/annotation_read.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"

@@ -1,10 +1,10 @@
 #include "datafiles/multichannel/multi_rows.h"
 
+#include "datafiles/data_file_words.h"
 #include "datafiles/multichannel/column_codecs_adapter.h"
 #include "datafiles/multichannel/electrical_inputs_stored.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/multichannel/y_column_codec.h"
-#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/prompt.h"
 #include "shell/helpers/logger_names.h"

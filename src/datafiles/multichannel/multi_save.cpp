@@ -1,7 +1,10 @@
 #include "datafiles/multichannel/multi_save.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_moves.h"
 #include "datafiles/data_file_names.h"
+#include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_passwords.h"
@@ -11,6 +14,7 @@
 #include "datafiles/unfinished_file.h"
 #include "datafiles/storable_readings.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_lookup.h"
 #include "platform/jet/jet_new_file.h"
@@ -617,7 +621,7 @@ qint16 Save_Multi_Data_File(const GraphReadingsSource& readings)
         if (moved.isEmpty()) {
             // Another file at the name than the one found damaged: it is left as it is, and the
             // download is not saved over it.
-            if (!fileModes::HeldFile(dataFile).isFile(judged)) {
+            if (!fileIdentity::namesFile(dataFile, judged)) {
                 Write_Log(QStringLiteral("Another file at the name than the one found damaged, kept: %1").arg(dataFile));
                 showProgramMessage(saveRefusedText(replacedWhileSavedText(dataFile, false)), PromptIcon::Exclamation);
                 return 0;

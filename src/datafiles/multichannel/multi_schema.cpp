@@ -1,8 +1,8 @@
 #include "datafiles/multichannel/multi_schema.h"
 
+#include "datafiles/data_file_words.h"
 #include "datafiles/model/logger_collection.h"
 #include "datafiles/multichannel/multi_passwords.h"
-#include "datafiles/safe_update.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_new_file.h"
 #include "platform/prompt.h"

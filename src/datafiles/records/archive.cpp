@@ -1,5 +1,7 @@
 #include "datafiles/records/archive.h"
 
+#include "datafiles/data_file_moves.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/record_scan.h"
 #include "datafiles/records/safe_move.h"

@@ -1,11 +1,15 @@
 #include "datafiles/records/record_scan.h"
 
+#include "datafiles/data_file_moves.h"
+#include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/records/safe_move.h"
 #include "datafiles/safe_update.h"
 #include "datafiles/unreadable_file.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_keys.h"
 #include "shell/helpers/date_texts.h"
@@ -560,7 +564,7 @@ ListOutcome List_Logger_File(const QString& fileName, const QString& folderIn, d
     for (const QString& pw : std::as_const(passwords)) {
         struct stat checked {};
         const FileSoundness found = dataFileSoundness(path, pw, &checked);
-        damaged = found == FileSoundness::Damaged && (judged.st_ino == 0 || (checked.st_dev == judged.st_dev && checked.st_ino == judged.st_ino));
+        damaged = found == FileSoundness::Damaged && (judged.st_ino == 0 || fileIdentity::sameFile(checked, judged));
         judged = checked;
         if (!damaged)
             break;

@@ -1,10 +1,11 @@
 #include "datafiles/records/safe_move.h"
 
+#include "datafiles/data_file_words.h"
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_lock.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/jet/jet_side_files.h"
-#include "datafiles/safe_update.h"
 #include "platform/system_error_text.h"
 #include "shell/language_text.h"
 
@@ -130,7 +131,7 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     }
     // Another file than the one judged at the name by now (put there since the check) is no file
     // to move: it is left as it is.
-    if (judged && (original.st_dev != judged->st_dev || original.st_ino != judged->st_ino)) {
+    if (judged && !fileIdentity::sameFile(original, *judged)) {
         ::close(sourceFd);
         r.error = dataFileReadFailureText(jet::makeError(jet::ErrorKind::FileReplaced, source), source);
         return r;

@@ -2,6 +2,8 @@
 
 #include "datafiles/codecs/column_codecs.h"
 #include "datafiles/data_file_names.h"
+#include "datafiles/data_file_words.h"
+#include "datafiles/data_folders.h"
 #include "datafiles/multichannel/file_attributes.h"
 #include "datafiles/multichannel/multi_open.h"
 #include "datafiles/passwords/datafile_passwords.h"

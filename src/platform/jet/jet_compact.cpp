@@ -1,5 +1,6 @@
 #include "platform/jet/jet_compact.h"
 
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 
 #include "platform/jet/jet_database.h"
@@ -124,18 +125,12 @@ public:
     QString pinnedPath() const
     {
         const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
-        struct stat st {};
-        if (::stat(QFile::encodeName(own).constData(), &st) == 0 && st.st_dev == m_made.st_dev && st.st_ino == m_made.st_ino)
+        if (fileIdentity::ownPathLeadsTo(QFile::encodeName(own).constData(), m_made))
             return own;
         return m_path;
     }
     // The name still leads to the file made.
-    bool stillNamed() const
-    {
-        struct stat now {};
-        return ::lstat(QFile::encodeName(m_path).constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == m_made.st_dev
-            && now.st_ino == m_made.st_ino;
-    }
+    bool stillNamed() const { return fileIdentity::namesFile(m_path, m_made); }
     bool flush() const { return ::fsync(m_fd) == 0; }
     // Removed from its name, if the name still leads to it; never anything else.
     void discard()

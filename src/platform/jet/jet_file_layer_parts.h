@@ -10,6 +10,7 @@
 //  - jet_layer_as_it_lies.cpp: a database file looked at with no journal shown.
 #pragma once
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_cipher_pages.h"
 #include "platform/jet/jet_file_layer.h"
 
@@ -32,12 +33,7 @@ inline constexpr char kJournalSuffix[] = "-journal";
 inline constexpr int kStampSize = 4 + kIvSize + kMacSize;
 
 // A file by its identity: its device and inode.
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-    bool operator==(const FileId&) const = default;
-};
+using fileIdentity::FileId;
 
 // The database a journal's path belongs to; empty for a path that names no journal.
 QByteArray databaseOfJournal(const QByteArray& journalPath);

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_file_lock.h"
 
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_side_files.h"
 
@@ -220,8 +221,7 @@ Attempt tryLock(const QString& path, const QString& databaseFile, Held& held, Er
     }
     // The lock counts only while the path still names the file locked (nothing of ours removes
     // it, but a person or a sync tool might have replaced it meanwhile).
-    struct stat now {};
-    if (::lstat(native.constData(), &now) != 0 || now.st_dev != opened.st.st_dev || now.st_ino != opened.st.st_ino) {
+    if (!fileIdentity::namesFile(native.constData(), opened.st, fileIdentity::Entry::Any)) {
         ::close(fd);
         return Attempt::Busy;
     }

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_journal.h"
 
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_faults.h"
 #include "platform/jet/jet_file_layer.h"
@@ -434,7 +435,7 @@ std::atomic<quint64> g_journalLooks {0};
 // links.
 bool sameAsSeen(const struct stat& now, const struct stat& seen)
 {
-    return now.st_dev == seen.st_dev && now.st_ino == seen.st_ino && now.st_size == seen.st_size && now.st_mode == seen.st_mode
+    return fileIdentity::sameFile(now, seen) && now.st_size == seen.st_size && now.st_mode == seen.st_mode
         && now.st_uid == seen.st_uid && now.st_gid == seen.st_gid && now.st_nlink == seen.st_nlink
         && now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec
         && now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
@@ -509,7 +510,7 @@ struct JournalTrial::Seen {
         if (!detail::heldDatabaseStat(databaseFile, now) || !sameAsSeen(now, held))
             return false;
         // The folder's modes and owner decide whose journal counts; its times change with any name in it.
-        return ::stat(folderPath.constData(), &now) == 0 && now.st_dev == folder.st_dev && now.st_ino == folder.st_ino
+        return ::stat(folderPath.constData(), &now) == 0 && fileIdentity::sameFile(now, folder)
             && now.st_mode == folder.st_mode && now.st_uid == folder.st_uid && now.st_gid == folder.st_gid;
     }
 };
@@ -758,9 +759,7 @@ void JournalSettlement::judge(JournalTrial::Seen& seen, const QString& password,
         // The engine's own unfinished header beside a file that reads whole: it goes, as long as
         // the file judged is what stands there.
         closeCopy();
-        struct stat now {};
-        if (::lstat(QFile::encodeName(journal).constData(), &now) == 0 && now.st_dev == judged.stat().st_dev
-            && now.st_ino == judged.stat().st_ino) {
+        if (fileIdentity::namesFile(journal, judged.stat(), fileIdentity::Entry::Any)) {
             removeSideFile(journal);
             removeOwnMark(databaseFile);
         }

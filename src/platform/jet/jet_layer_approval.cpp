@@ -71,10 +71,7 @@ std::optional<FileId> databaseFileOf(const std::string& path)
             if (it->second->ownFd >= 0)
                 return it->second->file;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileId::of(st);
+    return fileIdentity::idAt(path.c_str());
 }
 
 namespace {

@@ -47,9 +47,8 @@ std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 // file it holds: that magic link is followed, any other link is not).
 bool standsAt(const char* name, const FileId& file)
 {
-    struct stat now {};
-    const int rc = isDescriptorPath(name) ? ::stat(name, &now) : ::lstat(name, &now);
-    return rc == 0 && S_ISREG(now.st_mode) && FileId::of(now) == file;
+    return isDescriptorPath(name) ? fileIdentity::ownPathLeadsTo(name, file, fileIdentity::Entry::File)
+                                  : fileIdentity::namesFile(name, file);
 }
 
 } // namespace
@@ -126,7 +125,7 @@ int openMainDatabase(WrappedFile* w, const char* name, int flags, int* outFlags)
     if (::stat(own.c_str(), &reached) != 0) {
         // The system offers no path to the descriptor (no /proc): nothing is opened by name.
         err = errno == ENOENT || errno == ENOTDIR ? kNoDescriptorPaths : errno;
-    } else if (FileId::of(reached) != FileId::of(st)) {
+    } else if (!fileIdentity::sameFile(reached, st)) {
         err = EIO;
     } else {
         w->ownPath = static_cast<char*>(std::calloc(own.size() + 3, 1));

@@ -123,13 +123,12 @@ void removeMarker(const std::string& databasePath, const QByteArray& markPath, c
     // has told the user it is none of the program's. The marker judged goes only where it is a
     // leftover of this user's own (in a folder without the sticky bit another user's marker is
     // judged too, and is his to remove).
-    struct stat now {};
-    if (::lstat(markPath.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+    const std::optional<FileId> standing = fileIdentity::idAt(markPath.constData());
+    if (!standing)
         return;
-    const FileId standing = FileId::of(now);
-    if (own && *own == standing)
+    if (own && *own == *standing)
         ::unlink(markPath.constData());
-    else if (judged && *judged == standing)
+    else if (judged && *judged == *standing)
         removeOwnLeftover(QFile::decodeName(markPath));
 }
 
@@ -146,8 +145,7 @@ void removeMarkerWritten(const std::string& databasePath, const QByteArray& mark
         if (const auto it = ownMarkers().find(databasePath); it != ownMarkers().end())
             own = it->second;
     }
-    struct stat now {};
-    if (own && ::lstat(markPath.constData(), &now) == 0 && S_ISREG(now.st_mode) && FileId::of(now) == *own)
+    if (own && fileIdentity::namesFile(markPath.constData(), *own))
         ::unlink(markPath.constData());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_new_file.h"
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_compact.h"
 #include "platform/jet/jet_database.h"
 #include "platform/jet/jet_journal_format.h"
@@ -77,10 +78,7 @@ bool createDatabaseFile(const QString& path, const QString& localeText, const QS
     // Whatever fails while something else stands at the hidden name than the file made failed
     // for what was put there: that is named, and left as it is.
     const auto takenByAnother = [&] {
-        struct stat now {};
-        const bool named = ::lstat(QFile::encodeName(temp).constData(), &now) == 0 && S_ISREG(now.st_mode)
-            && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
-        return made.st_ino != 0 && !named && sidePathAt(temp) != SidePath::Absent;
+        return made.st_ino != 0 && !fileIdentity::namesFile(temp, made) && sidePathAt(temp) != SidePath::Absent;
     };
     // What stands at the hidden name instead of the file made: another user's file is named with
     // its owner, anything else as no file of the program's.

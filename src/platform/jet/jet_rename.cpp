@@ -1,5 +1,6 @@
 #include "platform/jet/jet_rename.h"
 
+#include "platform/file_identity.h"
 #include "platform/jet/jet_faults.h"
 
 #include <QFile>
@@ -63,12 +64,7 @@ bool flagsRefused(int err, const At& from)
 }
 
 // The path names the very file made (never through a link).
-bool namesFile(const At& path, const struct stat& made)
-{
-    struct stat now {};
-    return ::fstatat(path.folder, path.c(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev
-        && now.st_ino == made.st_ino;
-}
+bool namesFile(const At& path, const struct stat& made) { return fileIdentity::namesFileAt(path.folder, path.c(), made); }
 
 // The name goes only while it leads to that very file: whatever was put there since stays.
 bool removeIfNamed(const At& path, const struct stat& file)
@@ -286,7 +282,7 @@ int flushMadeFile(const QString& path, const struct stat& made)
         return errno == ELOOP || errno == ENXIO || errno == ENOENT ? ESTALE : errno;
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (!err && (!S_ISREG(st.st_mode) || st.st_dev != made.st_dev || st.st_ino != made.st_ino))
+    if (!err && !fileIdentity::shows(st, made))
         err = ESTALE;
     if (!err && ::fsync(fd) != 0)
         err = errno;

@@ -1,5 +1,6 @@
 #include "platform/jet/jet_side_files.h"
 
+#include "platform/file_identity.h"
 #include "platform/file_modes.h"
 #include "platform/jet/jet_file_layer.h"
 #include "platform/jet/jet_journal_format.h"
@@ -66,9 +67,7 @@ SideFileMaker makerOf(const struct stat& side, const QString& databaseFile)
     if (!userDatabaseName(side.st_uid))
         return SideFileMaker::OwnerUnknown;
     // Its access list is read by the file's name: only while the name leads to the file held.
-    struct stat named {};
-    if (held && (::lstat(QFile::encodeName(databaseFile).constData(), &named) != 0 || named.st_dev != file.st_dev
-                 || named.st_ino != file.st_ino))
+    if (held && !fileIdentity::namesFile(databaseFile, file, fileIdentity::Entry::Any))
         return SideFileMaker::OtherUser;
     return fileModes::userMayWrite(databaseFile, side.st_uid) ? SideFileMaker::Writer : SideFileMaker::OtherUser;
 }
@@ -154,9 +153,7 @@ bool removeIfStillThere(const QString& path, const struct stat& judged)
     // may put another file at its name meanwhile; without it, whoever may write the folder could
     // as well replace the data file itself.
     const QByteArray native = QFile::encodeName(path);
-    struct stat now {};
-    return ::lstat(native.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == judged.st_dev
-        && now.st_ino == judged.st_ino && ::unlink(native.constData()) == 0;
+    return fileIdentity::namesFile(native.constData(), judged) && ::unlink(native.constData()) == 0;
 }
 
 Leftover removeOwnLeftover(const QString& path, struct stat* found)

@@ -1,6 +1,7 @@
 #include "annotation_fixture.h"
 
 #include "datafiles/codecs/column_codecs.h"
+#include "datafiles/data_file_words.h"
 #include "datafiles/safe_update.h"
 #include "platform/jet/jet_faults.h"
 #include "support/other_processes.h"

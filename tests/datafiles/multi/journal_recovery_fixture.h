@@ -3,6 +3,7 @@
 // killed in their commit, the downloads listed and every one opened, what the user was told.
 #pragma once
 
+#include "datafiles/data_file_words.h"
 #include "multi_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"

@@ -1,5 +1,6 @@
 // What lies around one save of a multi-channel data file: a second writer (another process),
 // files beside the data file that the save did not make, and the words the user is told.
+#include "datafiles/data_file_words.h"
 #include "multi_fixture.h"
 
 #include "datafiles/multichannel/multi_save.h"

@@ -4,6 +4,7 @@
 // short there. The owner's own program, through its listing, open and save, as a real user in a
 // child process (own_namespaces.h: the owner 41002, whom the user database does not know, and
 // user 65534, both in group 65534).
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "platform/jet/jet_file_lock.h"

@@ -6,6 +6,7 @@
 // cut short (as the words the open says of a link or FIFO tell), and after a save's new marker. Met by the program's own save, listing and open,
 // as real users in child processes (own_namespaces.h: the owner 41002, whom the user database
 // does not know, and 65534, both in group 65534).
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "platform/jet/jet_new_file.h"

@@ -5,6 +5,7 @@
 // previous release's form, and in this release's with a digest keyed from the password every user
 // of the program has). Met by the program's own save, listing and open, as real users in child
 // processes (own_namespaces.h).
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "platform/jet/jet_cipher_pages.h"

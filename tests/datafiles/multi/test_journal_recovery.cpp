@@ -1,6 +1,7 @@
 // A save cut short, and journals that are not the file's last save's, as the program's own
 // save, listing, open and archive meet them: in the folder where it happened, in a copy of it
 // elsewhere, with another process holding the file, and with a writer that takes no lock file.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"

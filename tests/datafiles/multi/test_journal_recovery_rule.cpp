@@ -2,6 +2,7 @@
 // listing and open in separate processes: the journal's own page 1 decides whether it is the
 // last save's; a journal that does not fit the file is never applied; the words never advise
 // moving a journal away.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/records/archive.h"

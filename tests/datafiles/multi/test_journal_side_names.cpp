@@ -6,6 +6,7 @@
 // not know. Met by the program's own listing, open and save, as real users in child processes
 // (own_namespaces.h: the owner 41002, whom the user database does not know, and 65534, both in
 // group 65534), and, for second names, as the user running the tests.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_open.h"

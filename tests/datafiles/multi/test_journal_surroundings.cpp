@@ -2,6 +2,7 @@
 // listing and open in separate processes: a full disk, a member of the folder's group, a disk
 // error at the journal, another program at the journal after its judgement, and something put
 // at a new file's hidden name.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "platform/jet/jet_new_file.h"

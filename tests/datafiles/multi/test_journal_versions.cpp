@@ -1,6 +1,7 @@
 // Data files across releases, first saves and shared folders, met by the program's own save,
 // listing and open in separate processes: the previous release's crash states, a first save cut
 // short, a journal another user may not read.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/multichannel/multi_schema.h"

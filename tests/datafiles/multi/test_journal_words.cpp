@@ -5,6 +5,7 @@
 // happens; and an owner the user database does not know is never the one the user is told to ask.
 // Met by the program's own save, listing and open; other users in child processes
 // (own_namespaces.h), where the machine gives them.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "support/own_namespaces.h"

@@ -4,6 +4,7 @@
 // to a folder elsewhere, or a folder of his own, at their name. Met by the program's own Archive
 // Files, listing, open and save, as real users in child processes (own_namespaces.h): the owner
 // 41002 and the other user 65534, both in group 65534.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/records/archive.h"

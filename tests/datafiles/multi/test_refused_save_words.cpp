@@ -3,6 +3,7 @@
 // what happened, never an error's bare number; and a file at the logger file's name that is no
 // logger file (a second name of the user's own notes) is called what it is, never damaged, never
 // offered for deletion, and left as it is.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 namespace kalvix::test::multi {

@@ -7,6 +7,7 @@
 // the name does not hold; and the download stays open, so that saving it again stores it. As the
 // same user, and as real users in child processes (own_namespaces.h): the owner 41002 and a member
 // 65534 of their group 65534, in a 2770 folder.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "support/process_of.h"

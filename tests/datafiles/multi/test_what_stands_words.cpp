@@ -3,6 +3,7 @@
 // Archive, each told in the interface language by what stands there at the moment the words are
 // made, never as damage, never as a file of the user's to remove, and, where a save is refused,
 // saying that the download is still open.
+#include "datafiles/data_file_words.h"
 #include "journal_recovery_fixture.h"
 
 #include "datafiles/annotations/annotation_read.h"

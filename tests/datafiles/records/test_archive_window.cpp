@@ -1,6 +1,6 @@
+#include "datafiles/data_file_words.h"
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
-#include "datafiles/safe_update.h"
 #include "datafiles/ui/archive_window.h"
 #include "platform/date_forms.h"
 #include "shell/types/app_config.h"

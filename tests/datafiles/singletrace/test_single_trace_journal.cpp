@@ -1,6 +1,7 @@
 // A single-trace save's crash journal is played back whole or not at all, and read from its
 // first byte to its last: saves killed in their commit, their journals then damaged, set aside
 // and brought back, or met by another user's file at the journal's name.
+#include "datafiles/data_file_words.h"
 #include "single_trace_crash_fixture.h"
 
 #include "platform/jet/jet_cipher_pages.h"

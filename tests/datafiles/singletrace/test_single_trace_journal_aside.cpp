@@ -3,6 +3,7 @@
 // another user's in a shared folder with the sticky bit, which the owner cannot finish. Nothing
 // of the torn file is listed or opened, the words say why the journal cannot be used, and the
 // file and journal stay as they are until the journal may be played.
+#include "datafiles/data_file_words.h"
 #include "single_trace_crash_fixture.h"
 
 #include "datafiles/records/record_scan.h"

@@ -1,6 +1,7 @@
 // What the open of a single-trace file meets besides this release's own files: the older
 // generation's layout, another family's file (handed to the multi-channel reader), and files
 // that are no data file at all, truncated or missing, left as they are.
+#include "datafiles/data_file_words.h"
 #include "single_trace_fixture.h"
 
 #include "datafiles/codecs/column_codecs.h"

@@ -3,6 +3,7 @@
 // still open, in words that say what happened, never an error's bare number; a file at the logger
 // file's name that is no logger file (a second name of the user's notes) is called what it is
 // and left as it is. Without /proc too (a mount namespace of the test's own).
+#include "datafiles/data_file_words.h"
 #include "single_trace_crash_fixture.h"
 
 #include "platform/jet/jet_faults.h"

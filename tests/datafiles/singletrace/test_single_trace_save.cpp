@@ -1,6 +1,7 @@
 // What a save of a serial logger's download stores and where: every field of every type read back,
 // the file's name in the data folder, a second save of the same download, the descriptor asked
 // for, a file never created over another, and a full disk that keeps the earlier downloads.
+#include "datafiles/data_file_words.h"
 #include "single_trace_fixture.h"
 
 #include "platform/jet/jet_faults.h"

@@ -1,6 +1,7 @@
 // A single-trace file's crash states as the previous release left them (recorded from it:
 // tests/fixtures/previous-release), opened by this release: rolled back by what that release
 // recorded, every download read back with a sound record check.
+#include "datafiles/data_file_words.h"
 #include "datafiles/passwords/datafile_passwords.h"
 #include "datafiles/safe_update.h"
 #include "datafiles/singletrace/single_trace_file.h"
