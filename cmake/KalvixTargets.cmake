@@ -12,30 +12,19 @@ endif()
 # (CMake's unity build): the headers every file includes are then read once a batch rather than
 # once a file, which cuts a first build on two cores to about half. The test build turns it on
 # (scripts/test.sh); a build without it checks that every file stands on its own includes. Names
-# private to a file are then shared by its batch: one file's helper is the next one's clash, or
-# the next one's overload, or hides a header's name from the next one. Which files share a batch
-# follows from their names, so before a target is compiled kalvix_unity_names
-# (cmake/unity_names/) fails its build when two of its files define the same such name, or one
-# meets a name a header declares where the same code looks it up, whatever the batches.
-# KALVIX_UNITY_BATCH_SIZE (0: each target in one batch) and KALVIX_UNITY_ORDER ("reversed", or
-# any other word to shuffle the files by it) build other batches, to try that.
+# private to a file are then shared by its batch: one file's helper is the next one's clash, and
+# a macro one file defines rewrites the files after it. Which files share a batch follows from
+# their names, so a new file can break a target that did not change. So the compiler checks each
+# target's files as one batch, once in their order and once reversed (only compiling, without an
+# object file): every two files of the target have then been compiled together, each before the
+# other, and batches of any size and order build. KALVIX_UNITY_BATCH_SIZE (0: each target in one
+# batch) and KALVIX_UNITY_ORDER ("reversed", or any other word to shuffle the files by it) build
+# other batches.
 option(KALVIX_UNITY_BUILD "Build the libraries and test programs from their sources joined in batches" OFF)
 set(KALVIX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a batch of the unity build joins")
 set(KALVIX_UNITY_ORDER "" CACHE STRING
     "The order the unity build joins the files in: by name (empty), reversed, or shuffled by this word")
-
-if(KALVIX_UNITY_BUILD)
-  # Built first and run before every target: optimised, and without the sanitizers, whose
-  # runtime would cost it more than its reading does.
-  add_executable(kalvix_unity_names "${CMAKE_CURRENT_LIST_DIR}/unity_names/unity_names.cpp")
-  set_target_properties(kalvix_unity_names PROPERTIES AUTOMOC OFF AUTORCC OFF
-    COMPILE_OPTIONS "${KALVIX_WARNINGS};-O1;-g0" LINK_OPTIONS "")
-  # The names the project's headers declare, which a file's own must neither hide nor meet.
-  file(GLOB_RECURSE _headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.h" "${CMAKE_SOURCE_DIR}/tests/*.h")
-  list(JOIN _headers "\n" _text)
-  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/unity_headers.txt" CONTENT "${_text}\n" @ONLY)
-  set_property(GLOBAL PROPERTY KALVIX_UNITY_HEADERS ${_headers})
-endif()
+option(KALVIX_UNITY_CHECK "Compile each batched target's files as one batch in both orders, to check that any batches build" ON)
 
 function(kalvix_unity name)
   if(KALVIX_UNITY_BUILD)
@@ -47,27 +36,9 @@ endfunction()
 
 function(_kalvix_unity_batches name)
   get_target_property(_sources ${name} SOURCES)
-  get_target_property(_dir ${name} SOURCE_DIR)
-  set(_batched "")
-  foreach(_s IN LISTS _sources)
-    get_source_file_property(_skip "${_s}" SKIP_UNITY_BUILD_INCLUSION)
-    if(_s MATCHES "\\.cpp$" AND NOT _skip)
-      cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY "${_dir}")
-      list(APPEND _batched "${_s}")
-    endif()
-  endforeach()
-
-  set(_list "${CMAKE_CURRENT_BINARY_DIR}/${name}_batched.txt")
-  list(JOIN _batched "\n" _text)
-  file(CONFIGURE OUTPUT "${_list}" CONTENT "${_text}\n" @ONLY)
-  set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_names.stamp")
-  get_property(_headers GLOBAL PROPERTY KALVIX_UNITY_HEADERS)
-  add_custom_command(OUTPUT "${_stamp}"
-    COMMAND kalvix_unity_names ${name} "${CMAKE_SOURCE_DIR}" "${_list}" "${CMAKE_BINARY_DIR}/unity_headers.txt" "${_stamp}"
-    DEPENDS kalvix_unity_names "${_list}" "${CMAKE_BINARY_DIR}/unity_headers.txt" ${_batched} ${_headers}
-    COMMENT "Checking that no two files of ${name} define the same name" VERBATIM)
-  add_custom_target(${name}_names DEPENDS "${_stamp}")
-  add_dependencies(${name} ${name}_names)
+  if(KALVIX_UNITY_CHECK)
+    _kalvix_unity_check(${name} ${_sources})
+  endif()
 
   # The batches follow the order of the target's sources.
   if(KALVIX_UNITY_ORDER STREQUAL "reversed")
@@ -83,6 +54,55 @@ function(_kalvix_unity_batches name)
     set(_sources ${_keyed})
   endif()
   set_property(TARGET ${name} PROPERTY SOURCES ${_sources})
+endfunction()
+
+# _kalvix_unity_check(<target> <sources...>): <target>_batch and <target>_batch_reversed compile
+# the files the target batches as one batch, in the sources' order and reversed, with the
+# target's flags and precompiled header, for the compiler's errors only; the target is not
+# linked before both pass. Where the target's own build is one batch in one of those orders
+# (KALVIX_UNITY_BATCH_SIZE 0), it is that order's check.
+function(_kalvix_unity_check name)
+  set(_batched "")
+  foreach(_s IN LISTS ARGN)
+    get_source_file_property(_skip "${_s}" SKIP_UNITY_BUILD_INCLUSION)
+    if(_s MATCHES "\\.cpp$" AND NOT _skip)
+      list(APPEND _batched "${_s}")
+    endif()
+  endforeach()
+  list(LENGTH _batched _count)
+  if(_count LESS 2)
+    return()
+  endif()
+  set(_orders forward reversed)
+  if(KALVIX_UNITY_BATCH_SIZE EQUAL 0 AND NOT KALVIX_UNITY_ORDER)
+    list(REMOVE_ITEM _orders forward)
+  elseif(KALVIX_UNITY_BATCH_SIZE EQUAL 0 AND KALVIX_UNITY_ORDER STREQUAL "reversed")
+    list(REMOVE_ITEM _orders reversed)
+  endif()
+  get_target_property(_reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+  foreach(_order IN LISTS _orders)
+    set(_files ${_batched})
+    set(_check ${name}_batch)
+    if(_order STREQUAL "reversed")
+      list(REVERSE _files)
+      set(_check ${name}_batch_reversed)
+    endif()
+    add_library(${_check} OBJECT ${_files})
+    set_target_properties(${_check} PROPERTIES AUTOMOC OFF AUTORCC OFF
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0
+      CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_only.sh")
+    foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+      get_target_property(_value ${name} ${_property})
+      if(_value)
+        set_property(TARGET ${_check} PROPERTY ${_property} "${_value}")
+      endif()
+    endforeach()
+    target_compile_options(${_check} PRIVATE -fsyntax-only)
+    if(_reuse)
+      target_precompile_headers(${_check} REUSE_FROM ${_reuse})
+    endif()
+    add_dependencies(${name} ${_check})
+  endforeach()
 endfunction()
 
 function(kalvix_collect out dir)

@@ -10,8 +10,10 @@ fuzz=1
 step packages "what building, running and testing Kalvix4 need (Debian packages)"
 indented scripts/deps.sh
 step configure "build-test/ (RelWithDebInfo, clang, with AddressSanitizer and UBSan)"
+# Each target as one batch: its build is the check that its files build joined in their order,
+# and the reversed order's is only compiled (docs/GUIDE.md); a first build costs no more so.
 quietly build-test/configure.log cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKALVIX_SANITIZE=ON -DKALVIX_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER=clang++-16
+  -DKALVIX_SANITIZE=ON -DKALVIX_UNITY_BUILD=ON -DKALVIX_UNITY_BATCH_SIZE=0 -DCMAKE_CXX_COMPILER=clang++-16
 step build "program, tests and benchmarks (a first build takes about 10 minutes on 2 busy cores)"
 build build-test
 # Twice as many entries as cores: the program's network and wiring entries spend most of their

@@ -1,0 +1,3 @@
+constexpr int kLimit = 5;
+
+int secondLimit() { return kLimit; }

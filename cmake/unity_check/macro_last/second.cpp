@@ -1,0 +1,3 @@
+#define kLimit 10
+
+int secondLimit() { return kLimit; }
