@@ -1,3 +1,4 @@
+#include "datafiles/data_file_moves.h"
 #include "datafiles/data_file_words.h"
 #include "datafiles/records/archive.h"
 #include "datafiles/records/safe_move.h"
