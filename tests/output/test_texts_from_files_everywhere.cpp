@@ -205,6 +205,9 @@ TEST(TextsFromFiles, ANulInAManifestHidesNothingAfterIt)
 TEST(TextsFromFiles, ANulInAProcessLoggersUnitsHidesNothingAfterIt)
 {
     setCurrentLanguageOffset(kLanguageEnglish);
+    // As opening a process logger's record sets them, whatever a case before left.
+    appConfig().Temperature_Readings = false;
+    appConfig().Electrical_Units_Shown = false;
     TagSetup s = fileRecordOfType(10);
     s.Eng_Units = QStringLiteral("k") + kNul + QStringLiteral("Pa");
     s.Eng_Descriptor = QStringLiteral("Line") + kNul + QStringLiteral("pressure");
