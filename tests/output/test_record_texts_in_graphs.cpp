@@ -11,6 +11,7 @@
 #include "output/graph_pdf_report.h"
 #include "output/pdf_page_frame.h"
 #include "shell/helpers/manifest_texts.h"
+#include "shell/strings.h"
 #include "support/key_texts.h"
 #include "support/temp_data_root.h"
 

@@ -1,5 +1,6 @@
 #include "multi_fixture.h"
 
+#include "datafiles/data_file_words.h"
 #include "datafiles/multichannel/multi_schema.h"
 #include "datafiles/safe_update.h"
 #include "platform/folder_moves.h"
