@@ -185,7 +185,10 @@ SafeMoveResult Safe_Move_File(const QString& source, const folderMoves::HeldFold
     }
     // The copy must be on the disk before the original can go.
     if (!copy.fill(in)) {
+        // Why, where the system said it (a full disk, a disk error): what the user can mend.
         r.error = moveWords("COPY_NOT_WRITTEN", "The copy could not be written.");
+        if (copy.error() != 0)
+            r.error += QLatin1Char(' ') + systemErrorText(copy.error());
         return r;
     }
     const QByteArray sourceHash = contentHash(sourceFd);

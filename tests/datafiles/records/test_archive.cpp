@@ -5,9 +5,11 @@
 #include "datafiles/safe_update.h"
 #include "platform/file_modes.h"
 #include "platform/folder_moves.h"
+#include "platform/system_error_text.h"
 #include "platform/jet/jet_faults.h"
 #include "support/other_processes.h"
 #include "support/rename_file_systems.h"
+#include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -254,6 +257,35 @@ TEST(ArchiveFiles, RefusesWhenTheArchiveFolderCannotBeMade)
     EXPECT_TRUE(r.folderError.contains("is not a folder")) << r.folderError.toStdString();
     EXPECT_TRUE(r.archived.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + "/one.sdb"));
+}
+
+// An archive folder on a full disk: the file stays, no copy is left, and the report says why the
+// copy was not written (the disk is full), so the user knows to make room and archive again.
+TEST(ArchiveFiles, AFullArchiveDiskIsNamedAndTheFileStays)
+{
+    kalvix::test::TempDataRoot root;
+    const QString folder = root.path() + "/Logger Files";
+    const QString archive = folder + "/Archive";
+    QDir().mkpath(archive);
+    const QByteArray bytes(256 * 1024, 'd');
+    writeFile(folder + "/one.sdb", bytes, QDateTime::currentDateTime());
+    const QString why = kalvix::test::asSuperuserOfOwnNamespaces(kalvix::test::kOwnMounts, {root.path()}, [&] {
+        kalvix::test::SmallFileSystem small(archive, 128 * 1024);
+        if (!small.mounted())
+            GTEST_SKIP() << small.why().toStdString();
+        ASSERT_TRUE(small.fill());
+        QList<ArchiveEntry> entries = Archive_Candidates(folder);
+        Select_Files_By_Option(entries, ArchiveOption::AllFiles, {});
+        const ArchiveReport r = Archive_Files(folder, entries, QDateTime::currentDateTime());
+        EXPECT_TRUE(r.archived.isEmpty());
+        ASSERT_EQ(r.files.size(), 1);
+        EXPECT_TRUE(r.files.first().copy.isEmpty());
+        EXPECT_TRUE(r.files.first().why.contains(kalvix::systemErrorText(ENOSPC))) << r.files.first().why.toStdString();
+        EXPECT_EQ(contentOf(folder + "/one.sdb"), bytes);
+        EXPECT_EQ(QDir(archive).entryList(QDir::Files), QStringList{});
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 // A folder moved away after its judgement, before the copy is made or before it is renamed:
