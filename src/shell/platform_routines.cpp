@@ -5,6 +5,7 @@
 #include "platform/file_modes.h"
 #include "platform/jet/jet_journal.h"
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 #include "shell/busy_pointer.h"
 #include "shell/helpers/date_texts.h"
 #include "shell/helpers/number_texts.h"
@@ -13,6 +14,7 @@
 #include "shell/ole_date.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -349,17 +351,23 @@ bool Can_Write_Folder(QString& folder)
     return Can_Write_Folder(static_cast<const QString&>(folder));
 }
 
-bool Can_Write_Folder(const QString& folder)
+bool Can_Write_Folder(const QString& folder) { return Folder_Write_Error(folder) == 0; }
+
+int Folder_Write_Error(const QString& folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
+        return ENOTDIR;
     // A unique name: a user's own file in the folder is never created over or removed.
     QTemporaryFile probe(Add_Backslash(folder) + QStringLiteral(".kalvix_write_test_XXXXXX"));
+    // Qt keeps only its text of the system's error; a text that is none of the system's is
+    // taken for a refusal.
+    const auto failed = [&] { return errnoOfQtText(probe.errorString()).value_or(EACCES); };
     if (!probe.open())
-        return false;
-    const bool wrote = probe.write("x", 1) == 1 && probe.flush();
-    probe.close();
-    return wrote; // the probe is removed when it goes out of scope
+        return failed();
+    // A full disk lets the file be made and refuses its first write.
+    if (probe.write("x", 1) != 1 || !probe.flush())
+        return failed();
+    return 0; // the probe is removed when it goes out of scope
 }
 
 double File_Modified_Date(const QString& fileName, const QString& folder)

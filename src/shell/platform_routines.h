@@ -122,6 +122,9 @@ int Make_Nested_Dirs(const QString& path);
 // when it lacks one (callers go on using the text).
 bool Can_Write_Folder(QString& folder);
 bool Can_Write_Folder(const QString& folder);
+// 0 where a file can be made and written in folder; else the errno that refused it (ENOTDIR where
+// it is no folder).
+int Folder_Write_Error(const QString& folder);
 
 // The file's last-modified time as a day value (0 when it cannot be read); afterwards the file
 // is made read-only (write permission removed, jet::markReadOnly), even when the date could not

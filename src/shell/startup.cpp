@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
+#include "platform/system_error_text.h"
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
@@ -27,6 +28,8 @@
 #include <QLocale>
 #include <QTextStream>
 #include <QThread>
+
+#include <cerrno>
 
 namespace kalvix {
 
@@ -499,11 +502,16 @@ void StartupSequence::firstPasswordAndSettings()
 bool StartupSequence::checkDataFolder()
 {
     const QString folder = appConfig().Logger_File_Path;
-    if (!Can_Write_Folder(folder)) {
-        showProgramMessage(words("NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder")
-                               + QLatin1Char('.') + kCrLf + words("PATH_IS", "Path =") + QLatin1Char(' ') + folder + kCrLf + kCrLf
+    if (const int err = Folder_Write_Error(folder); err != 0) {
+        // A full disk is no missing right: the user can mend it himself.
+        const bool full = err == ENOSPC || err == EDQUOT;
+        const QString what = full ? systemErrorText(err)
+                                  : words("NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder")
+                                        + QLatin1Char('.');
+        showProgramMessage(what + kCrLf + words("PATH_IS", "Path =") + QLatin1Char(' ') + folder + kCrLf + kCrLf
                                + words("CANNOT_CONTINUE", "Application cannot continue!") + kCrLf + kCrLf
-                               + words("CONTACT_ADMINISTRATOR", "Contact your system administrator"),
+                               + (full ? words("FREE_SPACE_THEN_START", "Free space on that disk, then start the program again.")
+                                       : words("CONTACT_ADMINISTRATOR", "Contact your system administrator")),
                            PromptIcon::Exclamation);
         end(StartupEndReason::DataFolderNotWritable);
         return false;

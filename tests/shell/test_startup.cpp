@@ -2,12 +2,14 @@
 #include "platform/profile/ini_file.h"
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
+#include "platform/system_error_text.h"
 #include "shell/instance_lock.h"
 #include "shell/log.h"
 #include "shell/startup.h"
 #include "shell/strings.h"
 #include "support/fake_clock.h"
 #include "support/scripted_prompts.h"
+#include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace kalvix {
 namespace {
@@ -353,6 +357,32 @@ TEST_F(StartupTest, DataFolderWithoutWriteAccessEndsAfterTheWindowWasShown)
               QStringLiteral("You do not have write access to the selected drive or folder.\r\nPath = /proc\r\n\r\n"
                              "Application cannot continue!\r\n\r\nContact your system administrator"));
     EXPECT_TRUE(window.calls.contains(QStringLiteral("shown")));
+}
+
+// A data folder on a full disk is said to be full, with what the user can do himself, not taken
+// for a folder he may not write.
+TEST_F(StartupTest, DataFolderOnAFullDiskSaysTheDiskIsFull)
+{
+    QDir().mkpath(paths::dataRoot() + QStringLiteral("/Config"));
+    const QString folder = root.path() + QStringLiteral("/Full");
+    QDir().mkpath(folder);
+    ASSERT_NE(Write_Ini_String(Main_Ini_Path(), QStringLiteral("MAIN_CONFIG"), QStringLiteral("LOGGER_FILE_PATH"), folder), 0);
+    const QString why = test::asSuperuserOfOwnNamespaces(test::kOwnMounts, {root.path()}, [&] {
+        test::SmallFileSystem small(folder, 64 * 1024);
+        if (!small.mounted())
+            GTEST_SKIP() << small.why().toStdString();
+        ASSERT_TRUE(small.fill());
+        EXPECT_EQ(runStartup(), StartupOutcome::Ended);
+        EXPECT_EQ(reason, StartupEndReason::DataFolderNotWritable);
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages().last().text.toStdString(),
+                  (systemErrorText(ENOSPC) + QStringLiteral("\r\nPath = ") + folder
+                   + QStringLiteral("\r\n\r\nApplication cannot continue!\r\n\r\n"
+                                    "Free space on that disk, then start the program again."))
+                      .toStdString());
+    });
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 }
 
 TEST_F(StartupTest, ApplicationDataThatCannotBeCreatedEndsAtOnce)
