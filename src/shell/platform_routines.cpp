@@ -370,6 +370,16 @@ int Folder_Write_Error(const QString& folder)
     return 0; // the probe is removed when it goes out of scope
 }
 
+bool Is_Disk_Full_Error(int err) { return err == ENOSPC || err == EDQUOT; }
+
+QString Folder_Write_Refusal(int err)
+{
+    // A full disk is no missing right: the user can mend it himself.
+    if (Is_Disk_Full_Error(err))
+        return systemErrorText(err);
+    return Language_Text_Or("MESSAGES", "NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder");
+}
+
 double File_Modified_Date(const QString& fileName, const QString& folder)
 {
     const QString path = Add_Backslash(folder) + fileName;

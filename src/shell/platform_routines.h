@@ -125,6 +125,10 @@ bool Can_Write_Folder(const QString& folder);
 // 0 where a file can be made and written in folder; else the errno that refused it (ENOTDIR where
 // it is no folder).
 int Folder_Write_Error(const QString& folder);
+// A disk or the user's quota on it is full (err from Folder_Write_Error).
+bool Is_Disk_Full_Error(int err);
+// The words for what Folder_Write_Error found: the disk full, else no write access.
+QString Folder_Write_Refusal(int err);
 
 // The file's last-modified time as a day value (0 when it cannot be read); afterwards the file
 // is made read-only (write permission removed, jet::markReadOnly), even when the date could not

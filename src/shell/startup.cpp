@@ -6,7 +6,6 @@
 #include "platform/paths.h"
 #include "platform/profile/ini_file.h"
 #include "platform/prompt.h"
-#include "platform/system_error_text.h"
 #include "shell/config.h"
 #include "shell/dispatcher_hooks.h"
 #include "shell/helpers/date_texts.h"
@@ -28,8 +27,6 @@
 #include <QLocale>
 #include <QTextStream>
 #include <QThread>
-
-#include <cerrno>
 
 namespace kalvix {
 
@@ -503,12 +500,10 @@ bool StartupSequence::checkDataFolder()
 {
     const QString folder = appConfig().Logger_File_Path;
     if (const int err = Folder_Write_Error(folder); err != 0) {
-        // A full disk is no missing right: the user can mend it himself.
-        const bool full = err == ENOSPC || err == EDQUOT;
-        const QString what = full ? systemErrorText(err)
-                                  : words("NO_WRITE_ACCESS", "You do not have write access to the selected drive or folder")
-                                        + QLatin1Char('.');
-        showProgramMessage(what + kCrLf + words("PATH_IS", "Path =") + QLatin1Char(' ') + folder + kCrLf + kCrLf
+        const bool full = Is_Disk_Full_Error(err);
+        // The system's words of a full disk end with their own full stop.
+        showProgramMessage(Folder_Write_Refusal(err) + (full ? QString() : QStringLiteral(".")) + kCrLf
+                               + words("PATH_IS", "Path =") + QLatin1Char(' ') + folder + kCrLf + kCrLf
                                + words("CANNOT_CONTINUE", "Application cannot continue!") + kCrLf + kCrLf
                                + (full ? words("FREE_SPACE_THEN_START", "Free space on that disk, then start the program again.")
                                        : words("CONTACT_ADMINISTRATOR", "Contact your system administrator")),

@@ -197,11 +197,10 @@ bool OptionsDialogLogic::folderChanged(const QString& path)
 
 bool OptionsDialogLogic::validateFolder()
 {
-    if (Can_Write_Folder(m_folder))
+    const int err = Folder_Write_Error(m_folder);
+    if (err == 0)
         return true;
-    showProgramMessage(Language_Text_Or("MESSAGES", "NO_WRITE_ACCESS",
-                                        "You do not have write access to the selected drive or folder"),
-                       PromptIcon::Exclamation);
+    showProgramMessage(Folder_Write_Refusal(err), PromptIcon::Exclamation);
     return false;
 }
 
