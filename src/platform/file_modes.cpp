@@ -371,8 +371,6 @@ bool change(const QString& path, mode_t add, mode_t remove) { return HeldFile(pa
 
 bool giveWriteBack(const QString& path) { return HeldFile(path).giveWriteBack(); }
 
-bool giveOwnerWrite(const QString& path) { return change(path, S_IWUSR, 0); }
-
 bool thisUserMayRemove(const QString& path, const struct stat* found)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());

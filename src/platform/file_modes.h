@@ -95,10 +95,6 @@ bool thisUserMayRemove(const QString& path, const struct stat* found = nullptr);
 // holds no regular file.
 bool userMayWrite(const QString& path, uid_t uid);
 
-// Gives write back to the owner alone: before the file is moved into another folder (Bad Files,
-// an archive) or removed, where the data folder's sharing decides nothing. The same refusals.
-bool giveOwnerWrite(const QString& path);
-
 // What a folder the program moves a user's files into (Bad Files, Archive) is to this user. Such
 // a folder gives nobody a power over the files moved into it that they lack where those files
 // lie, in the folder that holds it (its parent): whoever may remove or replace an entry of it

@@ -86,7 +86,7 @@ TEST_P(WriteGivenBack, OnlyToWhomTheFolderLetsReplaceTheFile)
     EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
     // Before a move into another folder or a removal, the owner's alone.
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-    EXPECT_TRUE(fileModes::giveOwnerWrite(file));
+    EXPECT_TRUE(fileModes::HeldFile(file).change(S_IWUSR, 0));
     EXPECT_EQ(modeOf(file), 0644) << std::oct << modeOf(file);
 }
 
@@ -186,7 +186,7 @@ TEST(FileModes, OnlyARegularFileIsChanged)
     const QString link = dir.path() + "/QM21T_1.SDB";
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
     EXPECT_FALSE(fileModes::giveWriteBack(link));
-    EXPECT_FALSE(fileModes::giveOwnerWrite(link));
+    EXPECT_FALSE(fileModes::HeldFile(link).change(S_IWUSR, 0));
     EXPECT_FALSE(fileModes::giveWriteBack(dir.path()));
     EXPECT_EQ(modeOf(target), 0444);
 }
